@@ -1,0 +1,373 @@
+// The price file reader: a one-pass scanner that matches each number's text and
+// converts it as it goes, through a bounded window of the file.
+#include "files/price_reader.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <span>
+#include <system_error>
+
+namespace price_correlation {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// How much of an offending token a diagnosis quotes.
+constexpr std::size_t quoted_bytes = 32;
+
+// Every power of ten up to 10^22 is exact as a double, so a decimal mantissa below
+// 2^53 times or divided by one of them is one correctly rounded operation.
+constexpr std::array<double, 23> exact_powers_of_ten{
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t exact_mantissa_limit = std::uint64_t{1} << 53;
+constexpr int mantissa_digit_limit = 19;  // so that the mantissa never overflows 64 bits
+constexpr std::int64_t exponent_limit = 1'000'000'000;  // saturates absurd exponents
+
+constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
+
+// The C locale's white space.
+constexpr bool is_space(int c) noexcept {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Text held in memory, handed out in pieces no larger than a file read could give.
+class memory_source {
+ public:
+  memory_source(std::string_view text, std::size_t chunk)
+      : text_{text}, chunk_{std::max<std::size_t>(chunk, 1)} {}
+
+  std::size_t read(std::span<char> into) noexcept {
+    std::size_t const count = std::min({into.size(), chunk_, text_.size()});
+    if (count != 0) std::memcpy(into.data(), text_.data(), count);
+    text_.remove_prefix(count);
+    return count;
+  }
+  [[nodiscard]] int error() const noexcept { return 0; }
+
+ private:
+  std::string_view text_;
+  std::size_t chunk_;
+};
+
+// What the scanner matched of one number: its sign, up to 19 significant digits as an
+// integer, and the power of ten that scales them.
+struct decimal {
+  bool negative = false;
+  std::uint64_t mantissa = 0;
+  int digits = 0;          // significant digits held in mantissa
+  bool truncated = false;  // a non-zero digit beyond the nineteenth was dropped
+  std::int64_t exponent = 0;
+};
+
+enum class conversion { ok, out_of_range };
+
+// Converts the matched number, correctly rounded. `text` is the whole number as it
+// stands, sign included.
+conversion convert(const decimal& number, std::string_view text, double& value) noexcept {
+  if (!number.truncated && number.mantissa <= exact_mantissa_limit &&
+      number.exponent >= -22 && number.exponent <= 22) {
+    auto const mantissa = static_cast<double>(number.mantissa);
+    double const magnitude =
+        number.exponent >= 0
+            ? mantissa * exact_powers_of_ten[static_cast<std::size_t>(number.exponent)]
+            : mantissa / exact_powers_of_ten[static_cast<std::size_t>(-number.exponent)];
+    value = number.negative ? -magnitude : magnitude;
+    return conversion::ok;
+  }
+  // from_chars takes no leading '+'; the rest of the grammar is the same.
+  if (text.front() == '+') text.remove_prefix(1);
+  auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc::result_out_of_range) return conversion::ok;
+  // Beyond the doubles in one of two directions: too small reads as a zero of its sign,
+  // too large is an error. The first significant digit's power of ten tells which.
+  if (number.exponent + number.digits - 1 < 0) {
+    value = number.negative ? -0.0 : 0.0;
+    return conversion::ok;
+  }
+  return conversion::out_of_range;
+}
+
+template <class Source>
+class price_scanner {
+ public:
+  explicit price_scanner(Source& source)
+      : source_{source}, window_{std::make_unique_for_overwrite<char[]>(longest_number)} {}
+
+  price_reading read();
+
+ private:
+  static constexpr int end_of_input = -1;
+
+  // Keeps the bytes from pos_ on and makes at least `wanted` of them available, unless
+  // the input ends or the window is full first. Returns how many are available.
+  std::size_t fill(std::size_t wanted);
+
+  // The byte `at` places after pos_, or end_of_input.
+  int peek(std::size_t at) {
+    if (pos_ + at < end_ || fill(at + 1) > at) {
+      return static_cast<unsigned char>(window_[pos_ + at]);
+    }
+    return end_of_input;
+  }
+
+  // Moves pos_ to the next token; false at the end of the input.
+  bool skip_space();
+
+  // Matches the number at pos_; returns its length, or 0 if no number starts there
+  // or the text after its 'e' is no exponent.
+  std::size_t match_number(decimal& number);
+
+  // Stops reading at the token at pos_ (or at the end of input, if there is none).
+  void stop(read_problem::kind what, std::size_t quote_length);
+  void stop_without_place(read_problem::kind what);
+
+  Source& source_;
+  std::unique_ptr<char[]> window_;
+  std::size_t pos_ = 0;  // next unread byte of the window
+  std::size_t end_ = 0;  // end of the bytes in the window
+  std::uint64_t window_offset_ = 0;  // offset in the file of window_[0]
+  std::uint64_t line_ = 1;
+  std::uint64_t line_offset_ = 0;  // offset in the file of the current line's first byte
+  bool exhausted_ = false;
+  std::size_t numbers_read_ = 0;
+  std::optional<read_problem> problem_;
+};
+
+template <class Source>
+std::size_t price_scanner<Source>::fill(std::size_t wanted) {
+  if (end_ - pos_ >= wanted) return end_ - pos_;
+  if (pos_ != 0) {
+    std::memmove(window_.get(), window_.get() + pos_, end_ - pos_);
+    window_offset_ += pos_;
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  while (end_ < wanted && end_ < longest_number && !exhausted_) {
+    std::size_t const count = source_.read({window_.get() + end_, longest_number - end_});
+    if (count == 0) exhausted_ = true;
+    end_ += count;
+  }
+  return end_;
+}
+
+template <class Source>
+bool price_scanner<Source>::skip_space() {
+  for (;;) {
+    if (pos_ == end_ && fill(1) == 0) return false;
+    char const c = window_[pos_];
+    if (c == '\n') {
+      ++line_;
+      line_offset_ = window_offset_ + pos_ + 1;
+    } else if (!is_space(c)) {
+      return true;
+    }
+    ++pos_;
+  }
+}
+
+template <class Source>
+std::size_t price_scanner<Source>::match_number(decimal& number) {
+  std::size_t at = 0;
+  int c = peek(at);
+  if (c == '+' || c == '-') {
+    number.negative = c == '-';
+    c = peek(++at);
+  }
+  bool any_digit = false;
+  auto const take_digit = [&](bool fraction) {
+    any_digit = true;
+    auto const digit = static_cast<std::uint64_t>(c - '0');
+    if (number.mantissa == 0 && digit == 0) {
+      // Leading zeros carry no digit, only the place of the fraction's next digit.
+      if (fraction) --number.exponent;
+    } else if (number.digits < mantissa_digit_limit) {
+      number.mantissa = number.mantissa * 10 + digit;
+      ++number.digits;
+      if (fraction) --number.exponent;
+    } else {
+      number.truncated = number.truncated || digit != 0;
+      if (!fraction) ++number.exponent;
+    }
+  };
+  while (is_digit(c)) {
+    take_digit(false);
+    c = peek(++at);
+  }
+  if (c == '.') {
+    c = peek(++at);
+    while (is_digit(c)) {
+      take_digit(true);
+      c = peek(++at);
+    }
+  }
+  if (!any_digit) return 0;
+  if (c == 'e' || c == 'E') {
+    c = peek(++at);
+    bool const negative_exponent = c == '-';
+    if (c == '+' || c == '-') c = peek(++at);
+    if (!is_digit(c)) return 0;
+    std::int64_t exponent = 0;
+    while (is_digit(c)) {
+      exponent = std::min(exponent * 10 + (c - '0'), exponent_limit);
+      c = peek(++at);
+    }
+    number.exponent += negative_exponent ? -exponent : exponent;
+  }
+  return at;
+}
+
+template <class Source>
+void price_scanner<Source>::stop(read_problem::kind what, std::size_t quote_length) {
+  // A failed read can cut a token short; the system's failure is the one to report.
+  if (source_.error() != 0) return stop_without_place(read_problem::kind::system_error);
+  std::size_t const available = fill(quoted_bytes + 1);
+  std::size_t length = 0;
+  if (quote_length != 0) {
+    length = std::min(quote_length, available);
+  } else {
+    while (length < available && !is_space(window_[pos_ + length])) ++length;
+  }
+  bool const cut = length > quoted_bytes;
+  problem_ = read_problem{
+      .what = what,
+      .numbers_read = numbers_read_,
+      .line = line_,
+      .column = window_offset_ + pos_ - line_offset_ + 1,
+      .text = std::string(window_.get() + pos_, std::min(length, quoted_bytes)),
+      .text_is_cut = cut,
+      .system_error = 0,
+  };
+}
+
+template <class Source>
+void price_scanner<Source>::stop_without_place(read_problem::kind what) {
+  problem_ = read_problem{
+      .what = what,
+      .numbers_read = numbers_read_,
+      .line = 0,
+      .column = 0,
+      .text = {},
+      .text_is_cut = false,
+      .system_error = source_.error(),
+  };
+}
+
+template <class Source>
+price_reading price_scanner<Source>::read() {
+  table price_table(series_count, price_count);
+  while (numbers_read_ < prices_needed) {
+    if (!skip_space()) {
+      stop_without_place(source_.error() != 0 ? read_problem::kind::system_error
+                                              : read_problem::kind::too_few);
+      break;
+    }
+    decimal number;
+    std::size_t const length = match_number(number);
+    if (length >= longest_number) {
+      stop(read_problem::kind::too_long, longest_number);
+      break;
+    }
+    if (length == 0) {
+      stop(read_problem::kind::not_a_number, 0);
+      break;
+    }
+    if (source_.error() != 0) {
+      stop_without_place(read_problem::kind::system_error);
+      break;
+    }
+    double value = 0.0;
+    if (convert(number, {window_.get() + pos_, length}, value) != conversion::ok) {
+      stop(read_problem::kind::out_of_range, length);
+      break;
+    }
+    // The file runs day by day; the table holds one series per row.
+    price_table[numbers_read_ % series_count][numbers_read_ / series_count] = value;
+    ++numbers_read_;
+    pos_ += length;
+  }
+  // Prices that could not be read must not look like prices.
+  for (std::size_t k = numbers_read_; k < prices_needed; ++k) {
+    price_table[k % series_count][k / series_count] = nan;
+  }
+  return {std::move(price_table), std::move(problem_)};
+}
+
+// Bytes shown as they are in a quoted token; every other byte is escaped.
+void append_escaped(std::string& out, std::string_view text) {
+  constexpr std::string_view hex_digits = "0123456789abcdef";
+  for (char const c : text) {
+    auto const byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      out += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += hex_digits[byte >> 4U];
+      out += hex_digits[byte & 0xfU];
+    }
+  }
+}
+
+std::string which_price(std::size_t number) {
+  return "(price of series " + std::to_string(number % series_count + 1) + " on day " +
+         std::to_string(number / series_count + 1) + ")";
+}
+
+}  // namespace
+
+price_reading read_price_table(input_file& input) {
+  return price_scanner<input_file>{input}.read();
+}
+
+price_reading read_price_table(std::string_view text, std::size_t chunk) {
+  memory_source source{text, chunk};
+  return price_scanner<memory_source>{source}.read();
+}
+
+std::string describe(const read_problem& problem, std::string_view file_name) {
+  std::string out{file_name};
+  if (problem.line != 0) {
+    out += ':' + std::to_string(problem.line) + ':' + std::to_string(problem.column);
+  }
+  out += ": ";
+  auto const quote = [&] {
+    out += '\'';
+    append_escaped(out, problem.text);
+    if (problem.text_is_cut) out += "...";
+    out += '\'';
+  };
+  switch (problem.what) {
+    case read_problem::kind::system_error:
+      out += std::generic_category().message(problem.system_error);
+      break;
+    case read_problem::kind::too_few:
+      out += "holds " + std::to_string(problem.numbers_read) +
+             (problem.numbers_read == 1 ? " number; " : " numbers; ") +
+             std::to_string(prices_needed) + " are needed (" + std::to_string(price_count) +
+             " days of " + std::to_string(series_count) + " prices)";
+      break;
+    case read_problem::kind::not_a_number:
+      quote();
+      out += " is not a number " + which_price(problem.numbers_read);
+      break;
+    case read_problem::kind::out_of_range:
+      quote();
+      out += " is beyond the range of a double " + which_price(problem.numbers_read);
+      break;
+    case read_problem::kind::too_long:
+      quote();
+      out += " is too long to read as a number: " + std::to_string(longest_number) +
+             " characters or more " + which_price(problem.numbers_read);
+      break;
+  }
+  return out;
+}
+
+}  // namespace price_correlation

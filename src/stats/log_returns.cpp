@@ -1,0 +1,27 @@
+// Daily log returns.
+#include "stats/log_returns.hpp"
+
+#include <cmath>
+#include <vector>
+
+namespace price_correlation {
+
+table compute_log_returns(const table& price_table) {
+  std::size_t const days = price_table.columns();
+  table return_table(price_table.rows(), days == 0 ? 0 : days - 1);
+  std::vector<double> logarithms(days);
+  for (std::size_t s = 0; s < price_table.rows(); ++s) {
+    // Each price's logarithm is taken once and serves both returns next to its day.
+    auto const prices = price_table[s];
+    for (std::size_t t = 0; t < days; ++t) logarithms[t] = std::log(prices[t]);
+    // A return is the difference of two logarithms, not the log of the price ratio:
+    // the two differ in the last bits.
+    auto const returns = return_table[s];
+    for (std::size_t t = 0; t < returns.size(); ++t) {
+      returns[t] = logarithms[t + 1] - logarithms[t];
+    }
+  }
+  return return_table;
+}
+
+}  // namespace price_correlation

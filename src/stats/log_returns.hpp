@@ -1,0 +1,13 @@
+// Daily log returns of each price series.
+#pragma once
+
+#include "tables/table.hpp"
+
+namespace price_correlation {
+
+/// For each series (row) of `price_table`, its day-to-day log returns:
+/// return_table[s][t] = ln(price[s][t + 1]) − ln(price[s][t]), one column fewer than
+/// prices. Zero and negative prices are not checked: they give infinite and nan returns.
+[[nodiscard]] table compute_log_returns(const table& price_table);
+
+}  // namespace price_correlation

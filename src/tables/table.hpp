@@ -1,0 +1,44 @@
+// The fixed sizes of a run and the rectangular table of doubles every stage works on.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace price_correlation {
+
+/// Number of price series in the price file, and the size of both output matrices.
+inline constexpr std::size_t series_count = 20;
+/// Number of consecutive daily prices of each series.
+inline constexpr std::size_t price_count = 253;
+/// Number of daily returns of each series; also the divisor of every mean.
+inline constexpr std::size_t return_count = price_count - 1;
+
+/// A rows × columns table of doubles, stored row by row and indexed [row][column].
+/// It is created at its final size with every value 0.0 and never resized.
+class table {
+ public:
+  table(std::size_t rows, std::size_t columns);
+
+  [[nodiscard]] std::size_t rows() const noexcept { return rows_; }
+  [[nodiscard]] std::size_t columns() const noexcept { return columns_; }
+
+  /// One row; the index is not checked.
+  [[nodiscard]] std::span<double> operator[](std::size_t row) noexcept {
+    return {values_.data() + row * columns_, columns_};
+  }
+  [[nodiscard]] std::span<const double> operator[](std::size_t row) const noexcept {
+    return {values_.data() + row * columns_, columns_};
+  }
+
+  /// All values, row after row.
+  [[nodiscard]] std::span<double> values() noexcept { return values_; }
+  [[nodiscard]] std::span<const double> values() const noexcept { return values_; }
+
+ private:
+  std::size_t rows_;
+  std::size_t columns_;
+  std::vector<double> values_;
+};
+
+}  // namespace price_correlation

@@ -1,0 +1,113 @@
+// The matrix text: each value's text on every boundary of the notation, and the layout.
+#include "files/matrix_writer.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace price_correlation {
+namespace {
+
+std::string text_of(double value, int exponent_digits) {
+  char buffer[longest_value_text];
+  return {buffer, format_value(buffer, value, exponent_digits)};
+}
+
+TEST(value_text, six_significant_digits_in_general_notation) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  struct case_ {
+    double value;
+    std::string_view three_digits;  // the default exponent width
+    std::string_view two_digits;
+    std::string_view why;
+  };
+  case_ const cases[] = {
+      {1.0, "1", "1", "no decimal point"},
+      {0.0, "0", "0", "zero"},
+      {-0.0, "-0", "-0", "negative zero keeps its sign"},
+      {0x1.6a09e667f3bcdp+0, "1.41421", "1.41421", "square root of 2"},
+      {-0.012345678, "-0.0123457", "-0.0123457", "rounded to 6 digits"},
+      {0.5, "0.5", "0.5", "trailing zeros dropped"},
+      {0.00012345, "0.00012345", "0.00012345", "smallest plain exponent, -4"},
+      {0.000012345, "1.2345e-005", "1.2345e-05", "exponent -5 switches notation"},
+      {0.000099999951, "0.0001", "0.0001", "rounds up into plain notation"},
+      {0.0000999994, "9.99994e-005", "9.99994e-05", "stays below 1e-4"},
+      {0.99999951, "1", "1", "rounds to 1"},
+      {123456.0, "123456", "123456", "largest plain exponent, 5"},
+      {999999.4, "999999", "999999", "just below a million"},
+      {999999.5, "1e+006", "1e+06", "rounds up to exponent 6"},
+      {1234567.0, "1.23457e+006", "1.23457e+06", "large"},
+      {-2.5e-7, "-2.5e-007", "-2.5e-07", "negative small"},
+      {1e100, "1e+100", "1e+100", "three exponent digits in any case"},
+      {std::numeric_limits<double>::max(), "1.79769e+308", "1.79769e+308", "largest double"},
+      {std::numeric_limits<double>::denorm_min(), "4.94066e-324", "4.94066e-324", "subnormal"},
+      {inf, "inf", "inf", "infinity"},
+      {-inf, "-inf", "-inf", "negative infinity"},
+      {nan, "nan", "nan", "nan"},
+      {-nan, "nan", "nan", "nan never has a sign"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(text_of(c.value, 3), c.three_digits);
+    EXPECT_EQ(text_of(c.value, 2), c.two_digits);
+  }
+}
+
+TEST(matrix_text, every_value_is_followed_by_a_tab_and_every_row_ends_a_line) {
+  table matrix(2, 3);
+  matrix[0][0] = 1.0;
+  matrix[0][1] = 0.5;
+  matrix[0][2] = -std::numeric_limits<double>::quiet_NaN();
+  matrix[1][0] = -0.0;
+  matrix[1][1] = 2.5e-5;
+  matrix[1][2] = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(matrix_text(matrix, 3), "1\t0.5\tnan\t\n-0\t2.5e-005\tinf\t\n");
+}
+
+TEST(matrix_text, holds_20_lines_of_20_values_for_a_full_matrix) {
+  table matrix(series_count, series_count);
+  for (double& v : matrix.values()) v = -1.234567e-100;  // the longest value text
+  std::string const text = matrix_text(matrix, 2);
+  std::string line = "";
+  for (std::size_t c = 0; c < series_count; ++c) line += "-1.23457e-100\t";
+  std::string expected;
+  for (std::size_t r = 0; r < series_count; ++r) expected += line + "\n";
+  EXPECT_EQ(text, expected);
+}
+
+void set_exponent_setting(const char* value) {
+#ifdef _WIN32
+  _putenv_s("PRINTF_EXPONENT_DIGITS", value == nullptr ? "" : value);
+#else
+  if (value == nullptr) {
+    unsetenv("PRINTF_EXPONENT_DIGITS");
+  } else {
+    setenv("PRINTF_EXPONENT_DIGITS", value, 1);
+  }
+#endif
+}
+
+TEST(exponent_digits, two_only_when_the_setting_starts_with_0_1_or_2) {
+  struct case_ {
+    const char* setting;
+    int digits;
+  };
+  case_ const cases[] = {
+      {nullptr, 3}, {"", 3}, {"0", 2}, {"1", 2}, {"2", 2}, {"2x", 2},
+      {"3", 3},     {"9", 3}, {"x", 3}, {" 2", 3}, {"-1", 3},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.setting == nullptr ? "unset" : c.setting);
+    set_exponent_setting(c.setting);
+    EXPECT_EQ(exponent_digits_from_environment(), c.digits);
+  }
+  set_exponent_setting(nullptr);
+}
+
+}  // namespace
+}  // namespace price_correlation

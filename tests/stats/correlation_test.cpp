@@ -1,0 +1,124 @@
+// Moments and correlations: population moments, exact structure of the matrix, and a
+// cross-check against the two-pass formula in extended precision.
+#include "stats/correlation.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace price_correlation {
+namespace {
+
+// Seeded returns of realistic size: a shared factor plus noise of each series.
+table random_returns(std::uint32_t seed, std::size_t series = series_count) {
+  std::mt19937_64 engine{seed};
+  std::normal_distribution<double> normal{0.0, 0.01};
+  table returns(series, return_count);
+  for (std::size_t t = 0; t < return_count; ++t) {
+    double const market = normal(engine);
+    for (std::size_t s = 0; s < series; ++s) {
+      returns[s][t] = static_cast<double>(s % 3) * market + normal(engine);
+    }
+  }
+  return returns;
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+TEST(moments, divide_by_the_number_of_returns) {
+  table returns(2, return_count);
+  for (std::size_t t = 0; t < return_count; ++t) {
+    returns[0][t] = t % 2 == 0 ? 0.5 : -0.5;
+    returns[1][t] = static_cast<double>(t);
+  }
+  auto const moments = compute_moments(returns);
+  EXPECT_EQ(moments.series_means[0], 0.0);
+  EXPECT_EQ(moments.series_mean_squares[0], 0.25);  // 251 as divisor would give more
+  EXPECT_EQ(moments.series_means[1], 125.5);        // (0 + ... + 251) / 252
+}
+
+TEST(correlation, exact_cases) {
+  table returns(4, return_count);
+  for (std::size_t t = 0; t < return_count; ++t) {
+    double const x = t % 2 == 0 ? 0.5 : -0.5;
+    double const y = t % 4 < 2 ? 0.5 : -0.5;
+    returns[0][t] = x;
+    returns[1][t] = -x;
+    returns[2][t] = y;
+    returns[3][t] = 0.0;  // a series whose price never changes
+  }
+  table const rho = compute_correlation(returns, compute_moments(returns));
+  EXPECT_EQ(rho[0][1], -1.0);  // exact negatives
+  EXPECT_EQ(rho[0][2], 0.0);   // orthogonal alternations
+  EXPECT_TRUE(std::isnan(rho[0][3]));  // 0 / 0 with a constant series
+  EXPECT_TRUE(std::isnan(rho[3][2]));
+  for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(rho[r][r], 1.0);
+}
+
+TEST(correlation, unit_diagonal_and_exact_symmetry_whatever_the_data) {
+  table returns = random_returns(7);
+  returns[4][100] = std::nan("");
+  returns[9][0] = std::numeric_limits<double>::infinity();
+  table const rho = compute_correlation(returns, compute_moments(returns));
+  for (std::size_t i = 0; i < series_count; ++i) {
+    EXPECT_EQ(bits(rho[i][i]), bits(1.0));
+    for (std::size_t j = 0; j < series_count; ++j) {
+      ASSERT_EQ(bits(rho[i][j]), bits(rho[j][i])) << i << "," << j;
+    }
+  }
+  EXPECT_TRUE(std::isnan(rho[4][5]));
+  EXPECT_TRUE(std::isnan(rho[9][2]));
+}
+
+TEST(correlation, a_pair_alone_equals_the_pair_among_all) {
+  for (std::uint32_t const seed : {1U, 2U, 3U}) {
+    table const returns = random_returns(seed);
+    table const all = compute_correlation(returns, compute_moments(returns));
+    for (auto const& [i, j] : std::vector<std::pair<std::size_t, std::size_t>>{{0, 19}, {3, 4}, {17, 2}}) {
+      table pair(2, return_count);
+      std::copy_n(returns[i].begin(), return_count, pair[0].begin());
+      std::copy_n(returns[j].begin(), return_count, pair[1].begin());
+      table const alone = compute_correlation(pair, compute_moments(pair));
+      EXPECT_EQ(bits(alone[0][1]), bits(all[i][j])) << seed << ": " << i << "," << j;
+    }
+  }
+}
+
+TEST(correlation, agrees_with_two_pass_deviations_in_extended_precision) {
+  for (std::uint32_t const seed : {11U, 12U, 13U, 14U}) {
+    table const returns = random_returns(seed);
+    table const rho = compute_correlation(returns, compute_moments(returns));
+    std::vector<long double> means(series_count, 0.0L);
+    for (std::size_t s = 0; s < series_count; ++s) {
+      for (double const r : returns[s]) means[s] += r;
+      means[s] /= return_count;
+    }
+    for (std::size_t i = 0; i < series_count; ++i) {
+      for (std::size_t j = 0; j < series_count; ++j) {
+        long double xy = 0, xx = 0, yy = 0;
+        for (std::size_t t = 0; t < return_count; ++t) {
+          long double const dx = returns[i][t] - means[i];
+          long double const dy = returns[j][t] - means[j];
+          xy += dx * dy;
+          xx += dx * dx;
+          yy += dy * dy;
+        }
+        long double const expected = xy / std::sqrt(xx * yy);
+        ASSERT_NEAR(rho[i][j], static_cast<double>(expected), 1e-12) << i << "," << j;
+      }
+    }
+  }
+}
+
+TEST(correlation, identical_series_give_one_up_to_rounding) {
+  table returns = random_returns(5, 2);
+  std::copy_n(returns[0].begin(), return_count, returns[1].begin());
+  table const rho = compute_correlation(returns, compute_moments(returns));
+  EXPECT_NEAR(rho[0][1], 1.0, 1e-15);
+}
+
+}  // namespace
+}  // namespace price_correlation

@@ -1,0 +1,69 @@
+// Log returns: the difference of two logarithms, one column fewer than prices.
+#include "stats/log_returns.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+namespace price_correlation {
+namespace {
+
+TEST(log_returns, known_steps) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  struct case_ {
+    double earlier;
+    double later;
+    double expected;  // nan where the return is not a number
+    const char* why;
+  };
+  case_ const cases[] = {
+      {42.125, 42.125, 0.0, "an unchanged price returns exactly 0"},
+      {1.0, std::numbers::e, 1.0, "1 then e returns 1"},
+      {std::numbers::e, 1.0, -1.0, "e then 1 returns -1"},
+      {10.0, 0.0, -inf, "into a zero price"},
+      {0.0, 10.0, inf, "out of a zero price"},
+      {10.0, -5.0, std::nan(""), "into a negative price"},
+      {-5.0, 10.0, std::nan(""), "out of a negative price"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.why);
+    table prices(1, 2);
+    prices[0][0] = c.earlier;
+    prices[0][1] = c.later;
+    double const r = compute_log_returns(prices)[0][0];
+    if (std::isnan(c.expected)) {
+      EXPECT_TRUE(std::isnan(r)) << r;
+    } else {
+      EXPECT_EQ(r, c.expected);
+    }
+  }
+}
+
+TEST(log_returns, each_series_has_one_return_per_step_and_none_across_series) {
+  table prices(series_count, price_count);
+  for (std::size_t s = 0; s < series_count; ++s) {
+    for (std::size_t d = 0; d < price_count; ++d) {
+      // Each series grows by its own factor, and series start far apart.
+      prices[s][d] = std::pow(10.0, static_cast<double>(s)) * std::pow(1.5, static_cast<double>(d));
+    }
+  }
+  table const returns = compute_log_returns(prices);
+  ASSERT_EQ(returns.rows(), series_count);
+  ASSERT_EQ(returns.columns(), return_count);
+  for (std::size_t s = 0; s < series_count; ++s) {
+    for (std::size_t t = 0; t < return_count; ++t) {
+      // The difference of the two logarithms, each rounded, not the log of the ratio.
+      double const expected = std::log(prices[s][t + 1]) - std::log(prices[s][t]);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(returns[s][t]), std::bit_cast<std::uint64_t>(expected))
+          << "series " << s << " step " << t;
+      ASSERT_NEAR(returns[s][t], std::log(1.5), 1e-12);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace price_correlation

@@ -1,0 +1,39 @@
+// Test support: scratch directories and whole files.
+#include "scratch_directory.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace price_correlation::testing {
+
+void scratch_directory::SetUp() {
+  auto const* const test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::random_device entropy;
+  directory_ = std::filesystem::temp_directory_path() /
+               ("price_correlation-" + std::string{test->name()} + "-" +
+                std::to_string(entropy()));
+  std::filesystem::create_directories(directory_);
+}
+
+void scratch_directory::TearDown() {
+  std::error_code ignored;
+  // Tests may leave read-only directories behind; make them removable first.
+  std::filesystem::permissions(directory_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+std::string read_file(const std::filesystem::path& file) {
+  std::ifstream in{file, std::ios::binary};
+  EXPECT_TRUE(in.good()) << "cannot read " << file;
+  return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+}
+
+void write_file(const std::filesystem::path& file, std::string_view bytes) {
+  std::ofstream out{file, std::ios::binary | std::ios::trunc};
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "cannot write " << file;
+}
+
+}  // namespace price_correlation::testing

@@ -1,0 +1,33 @@
+// Test support: a fresh directory per test, and whole-file reading and writing.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+namespace price_correlation::testing {
+
+/// Fixture giving each test an empty directory of its own, removed afterwards.
+class scratch_directory : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  [[nodiscard]] const std::filesystem::path& directory() const { return directory_; }
+  [[nodiscard]] std::filesystem::path path(std::string_view name) const {
+    return directory_ / name;
+  }
+
+ private:
+  std::filesystem::path directory_;
+};
+
+/// The bytes of a file, exactly; fails the test if it cannot be read.
+[[nodiscard]] std::string read_file(const std::filesystem::path& file);
+
+/// Replaces a file's content with exactly these bytes.
+void write_file(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace price_correlation::testing

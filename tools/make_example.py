@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""Writes the bundled example price file: 253 days of 20 synthetic stock prices.
+
+The 20 series are four sectors of five stocks (series 1-5, 6-10, 11-15, 16-20). Each
+day's log return of a stock is a market factor shared by all, a factor of its sector,
+and noise of its own, so the correlation matrix shows four blocks of strongly
+correlated stocks on a weaker market-wide background. The fixed seed makes the file
+the same on every run.
+
+Usage: tools/make_example.py > example/pricesperday.txt
+"""
+
+import math
+import random
+import sys
+
+SEED = 20261216
+DAYS = 253
+SECTORS = 4
+STOCKS_PER_SECTOR = 5
+
+
+def main() -> None:
+    rng = random.Random(SEED)
+    stocks = []
+    for sector in range(SECTORS):
+        for _ in range(STOCKS_PER_SECTOR):
+            stocks.append({
+                "sector": sector,
+                "price": rng.uniform(8.0, 420.0),
+                "market_beta": rng.uniform(0.6, 1.4),
+                "sector_beta": rng.uniform(0.8, 1.5),
+                "noise": rng.uniform(0.006, 0.014),
+                "decimals": rng.choice((2, 2, 3, 4)),
+            })
+    rows = []
+    for day in range(DAYS):
+        if day > 0:
+            market = rng.gauss(0.0003, 0.009)
+            sector_moves = [rng.gauss(0.0, 0.011) for _ in range(SECTORS)]
+            for stock in stocks:
+                log_return = (stock["market_beta"] * market
+                              + stock["sector_beta"] * sector_moves[stock["sector"]]
+                              + rng.gauss(0.0, stock["noise"]))
+                stock["price"] *= math.exp(log_return)
+        rows.append("\t".join(f"{s['price']:.{s['decimals']}f}" for s in stocks))
+    sys.stdout.write("\n".join(rows) + "\n")
+
+
+if __name__ == "__main__":
+    main()
