@@ -22,9 +22,9 @@ constexpr std::size_t quoted_bytes = 32;
 
 // Every power of ten up to 10^22 is exact as a double, so a decimal mantissa below
 // 2^53 times or divided by one of them is one correctly rounded operation.
-constexpr std::array<double, 23> exact_powers_of_ten{
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::array<double, 23> exact_powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::uint64_t exact_mantissa_limit = std::uint64_t{1} << 53;
 constexpr int mantissa_digit_limit = 19;  // so that the mantissa never overflows 64 bits
 constexpr std::int64_t exponent_limit = 1'000'000'000;  // saturates absurd exponents
@@ -70,8 +70,8 @@ enum class conversion { ok, out_of_range };
 // Converts the matched number, correctly rounded. `text` is the whole number as it
 // stands, sign included.
 conversion convert(const decimal& number, std::string_view text, double& value) noexcept {
-  if (!number.truncated && number.mantissa <= exact_mantissa_limit &&
-      number.exponent >= -22 && number.exponent <= 22) {
+  if (!number.truncated && number.mantissa <= exact_mantissa_limit && number.exponent >= -22 &&
+      number.exponent <= 22) {
     auto const mantissa = static_cast<double>(number.mantissa);
     double const magnitude =
         number.exponent >= 0
@@ -129,8 +129,8 @@ class price_scanner {
 
   Source& source_;
   std::unique_ptr<char[]> window_;
-  std::size_t pos_ = 0;  // next unread byte of the window
-  std::size_t end_ = 0;  // end of the bytes in the window
+  std::size_t pos_ = 0;              // next unread byte of the window
+  std::size_t end_ = 0;              // end of the bytes in the window
   std::uint64_t window_offset_ = 0;  // offset in the file of window_[0]
   std::uint64_t line_ = 1;
   std::uint64_t line_offset_ = 0;  // offset in the file of the current line's first byte

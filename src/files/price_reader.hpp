@@ -20,15 +20,15 @@ inline constexpr std::size_t longest_number = 64 * 1024;
 /// What stopped the reading of the price file, and where.
 struct read_problem {
   enum class kind {
-    system_error,   // the file could not be opened or read; see system_error
-    too_few,        // the file ended after numbers_read numbers
-    not_a_number,   // the token at line:column is not a number
-    out_of_range,   // the number at line:column is beyond the range of a double
-    too_long,       // the number at line:column is longest_number characters or more
+    system_error,  // the file could not be opened or read; see system_error
+    too_few,       // the file ended after numbers_read numbers
+    not_a_number,  // the token at line:column is not a number
+    out_of_range,  // the number at line:column is beyond the range of a double
+    too_long,      // the number at line:column is longest_number characters or more
   };
 
   kind what;
-  std::size_t numbers_read;  // numbers read before the problem; the price it hit is number numbers_read
+  std::size_t numbers_read;  // numbers read before it: the price it hit is number numbers_read
   std::size_t line;          // from 1; 0 where the problem has no place in the text
   std::size_t column;        // from 1, in bytes, at the token's first byte
   std::string text;          // the start of the offending token, as it stands

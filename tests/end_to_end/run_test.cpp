@@ -196,7 +196,7 @@ TEST_F(run, an_output_that_cannot_be_written_is_reported_and_the_other_is_writte
   struct case_ {
     const char* why;
     const char* broken;  // the output that cannot be written
-    bool is_directory;    // else a link to a full device
+    bool is_directory;   // else a link to a full device
     std::string message;
   };
   std::vector<case_> cases = {

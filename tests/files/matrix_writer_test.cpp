@@ -98,7 +98,7 @@ TEST(exponent_digits, two_only_when_the_setting_starts_with_0_1_or_2) {
     int digits;
   };
   case_ const cases[] = {
-      {nullptr, 3}, {"", 3}, {"0", 2}, {"1", 2}, {"2", 2}, {"2x", 2},
+      {nullptr, 3}, {"", 3},  {"0", 2}, {"1", 2},  {"2", 2},  {"2x", 2},
       {"3", 3},     {"9", 3}, {"x", 3}, {" 2", 3}, {"-1", 3},
   };
   for (auto const& c : cases) {

@@ -131,8 +131,20 @@ TEST(price_reader, stops_at_the_first_token_that_is_not_a_number) {
       {"nan", kind::not_a_number, 1, 3, "nan", false},
       {"0x1p3", kind::not_a_number, 2, 4, "x1p3", false},
       {"1,5", kind::not_a_number, 2, 4, ",5", false},
-      {std::string_view{"1\0" "5", 3}, kind::not_a_number, 2, 4, std::string_view{"\0" "5", 2}, false},
-      {"\xef\xbb\xbf" "1", kind::not_a_number, 1, 3, "\xef\xbb\xbf" "1", false},
+      {std::string_view{"1\0"
+                        "5",
+                        3},
+       kind::not_a_number, 2, 4,
+       std::string_view{"\0"
+                        "5",
+                        2},
+       false},
+      {"\xef\xbb\xbf"
+       "1",
+       kind::not_a_number, 1, 3,
+       "\xef\xbb\xbf"
+       "1",
+       false},
       {junk, kind::not_a_number, 1, 3, std::string_view{junk}.substr(0, 32), true},
       {"1e400", kind::out_of_range, 1, 3, "1e400", false},
       {"-1.8e308", kind::out_of_range, 1, 3, "-1.8e308", false},
@@ -188,8 +200,8 @@ TEST(price_reader, maps_number_k_to_series_k_mod_20_on_day_k_div_20_in_any_layou
 TEST(price_reader, gives_the_same_result_however_the_file_arrives_in_pieces) {
   std::string const good = counting_file("\t", "\r\n");
   std::string const bad = counting_file("  ", "\n").replace(20000, 1, "x");
-  std::string const longer = "0.125e1 " + std::string(300, ' ') + "12345678901234567890123.5" +
-                             file_starting_with("", 2);
+  std::string const longer =
+      "0.125e1 " + std::string(300, ' ') + "12345678901234567890123.5" + file_starting_with("", 2);
   for (std::string const& text : {good, bad, longer}) {
     auto const whole = read_price_table(text);
     for (std::size_t const chunk : std::vector<std::size_t>{1, 2, 3, 7, 64, 4093}) {
@@ -222,8 +234,8 @@ TEST(price_reader, places_a_problem_by_line_and_byte_column) {
       {"1.5\t2.5\n  x", 2, 3, 2},
       {"1.5\t2.5\r\n  x", 2, 3, 2},
       {"1\n\n\n\n12 \t ?", 5, 6, 2},
-      {counting_file("\t", "\n").replace(counting_file("\t", "\n").find("1255\t"), 4, "n/a"),
-       63, 71, 1254},
+      {counting_file("\t", "\n").replace(counting_file("\t", "\n").find("1255\t"), 4, "n/a"), 63,
+       71, 1254},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 20));
@@ -264,7 +276,10 @@ TEST(price_reader, describes_each_problem_in_one_line) {
   case_ const cases[] = {
       {{kind::not_a_number, 1234, 62, 88, "n/a", false, 0},
        "pricesperday.txt:62:88: 'n/a' is not a number (price of series 15 on day 62)"},
-      {{kind::not_a_number, 0, 1, 1, "\xef\xbb\xbf" "1\t\\", false, 0},
+      {{kind::not_a_number, 0, 1, 1,
+        "\xef\xbb\xbf"
+        "1\t\\",
+        false, 0},
        "pricesperday.txt:1:1: '\\xef\\xbb\\xbf1\\x09\\\\' is not a number "
        "(price of series 1 on day 1)"},
       {{kind::not_a_number, 5059, 253, 150, "abcdefghijklmnopqrstuvwxyz012345", true, 0},

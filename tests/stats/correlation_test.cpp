@@ -51,8 +51,8 @@ TEST(correlation, exact_cases) {
     returns[3][t] = 0.0;  // a series whose price never changes
   }
   table const rho = compute_correlation(returns, compute_moments(returns));
-  EXPECT_EQ(rho[0][1], -1.0);  // exact negatives
-  EXPECT_EQ(rho[0][2], 0.0);   // orthogonal alternations
+  EXPECT_EQ(rho[0][1], -1.0);          // exact negatives
+  EXPECT_EQ(rho[0][2], 0.0);           // orthogonal alternations
   EXPECT_TRUE(std::isnan(rho[0][3]));  // 0 / 0 with a constant series
   EXPECT_TRUE(std::isnan(rho[3][2]));
   for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(rho[r][r], 1.0);
@@ -77,7 +77,8 @@ TEST(correlation, a_pair_alone_equals_the_pair_among_all) {
   for (std::uint32_t const seed : {1U, 2U, 3U}) {
     table const returns = random_returns(seed);
     table const all = compute_correlation(returns, compute_moments(returns));
-    for (auto const& [i, j] : std::vector<std::pair<std::size_t, std::size_t>>{{0, 19}, {3, 4}, {17, 2}}) {
+    for (auto const& [i, j] :
+         std::vector<std::pair<std::size_t, std::size_t>>{{0, 19}, {3, 4}, {17, 2}}) {
       table pair(2, return_count);
       std::copy_n(returns[i].begin(), return_count, pair[0].begin());
       std::copy_n(returns[j].begin(), return_count, pair[1].begin());

@@ -11,8 +11,7 @@ void scratch_directory::SetUp() {
   auto const* const test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::random_device entropy;
   directory_ = std::filesystem::temp_directory_path() /
-               ("price_correlation-" + std::string{test->name()} + "-" +
-                std::to_string(entropy()));
+               ("price_correlation-" + std::string{test->name()} + "-" + std::to_string(entropy()));
   std::filesystem::create_directories(directory_);
 }
 
