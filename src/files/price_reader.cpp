@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -31,10 +32,68 @@ constexpr std::int64_t exponent_limit = 1'000'000'000;  // saturates absurd expo
 
 constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
 
-// The C locale's white space.
-constexpr bool is_space(int c) noexcept {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// Digits are taken eight at a time as one 64-bit word, on machines that store words
+// with their first byte lowest.
+constexpr bool word_at_a_time = std::endian::native == std::endian::little;
+constexpr std::size_t word_bytes = 8;
+
+constexpr std::uint64_t every_byte(std::uint64_t byte) noexcept {
+  return byte * 0x0101010101010101ULL;
 }
+
+std::uint64_t load_word(char const* p) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// How many of the word's bytes, first byte first, are decimal digits. A byte below '0'
+// borrows and one above '9' carries, setting its top bit; borrows and carries only
+// reach later bytes, so the first flagged byte is the first non-digit.
+int leading_digits(std::uint64_t word) noexcept {
+  std::uint64_t const flags =
+      ((word - every_byte('0')) | (word + every_byte(0x46))) & every_byte(0x80);
+  return flags == 0 ? 8 : std::countr_zero(flags) / 8;
+}
+
+// The value of the first `count` (1 to 8) bytes of the word, all digits.
+std::uint64_t digits_value(std::uint64_t word, int count) noexcept {
+  // Moved to the top of the word, the digits leave zeros before them: leading zeros.
+  std::uint64_t v = (word - every_byte('0')) << (8 * (8 - count));
+  v = v * 10 + (v >> 8);  // pairs of digits
+  v = ((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32)) +
+       ((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32))) >>
+      32;
+  return v;
+}
+
+constexpr std::array<std::uint64_t, 9> integer_powers_of_ten{
+    1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+
+// Appends the run of digits at p to the mantissa and returns its end. More than 19
+// digits wrap the mantissa; callers count the digits and do not use it then. Needs
+// word_bytes readable bytes at and after the end of the run.
+[[gnu::always_inline]] inline char const* take_digits(char const* p,
+                                                      std::uint64_t& mantissa) noexcept {
+  if constexpr (word_at_a_time) {
+    for (;;) {
+      std::uint64_t const word = load_word(p);
+      int const count = leading_digits(word);
+      if (count == 0) return p;
+      mantissa = mantissa * integer_powers_of_ten[static_cast<std::size_t>(count)] +
+                 digits_value(word, count);
+      p += count;
+      if (count < 8) return p;
+    }
+  } else {
+    while (is_digit(*p)) mantissa = mantissa * 10 + static_cast<unsigned char>(*p++ - '0');
+    return p;
+  }
+}
+
+// The C locale's white space: space, and tab, line feed, vertical tab, form feed and
+// carriage return, which are 9 to 13.
+constexpr bool is_space(int c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Text held in memory, handed out in pieces no larger than a file read could give.
 class memory_source {
@@ -64,6 +123,35 @@ struct decimal {
   bool truncated = false;  // a non-zero digit beyond the nineteenth was dropped
   std::int64_t exponent = 0;
 };
+
+// Reads the number at p if it has the form of almost every price: digits with an
+// optional fraction, no exponent, at most 19 digits and a mantissa exact in a double,
+// so that one division rounds it correctly. Returns its end, or nullptr to leave the
+// number to the careful path, as also when it reaches `end`, where the window ends
+// and the number may go on.
+[[gnu::always_inline]] inline char const* read_plain_number(char const* p, char const* end,
+                                                            double& value) noexcept {
+  bool const negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  std::uint64_t mantissa = 0;
+  char const* const integer = p;
+  p = take_digits(p, mantissa);
+  auto digits = static_cast<std::size_t>(p - integer);
+  std::size_t fraction_digits = 0;
+  if (*p == '.') {
+    char const* const fraction = ++p;
+    p = take_digits(p, mantissa);
+    fraction_digits = static_cast<std::size_t>(p - fraction);
+    digits += fraction_digits;
+  }
+  if (digits == 0 || digits > mantissa_digit_limit || p == end || *p == 'e' || *p == 'E' ||
+      mantissa > exact_mantissa_limit) {
+    return nullptr;
+  }
+  double const magnitude = static_cast<double>(mantissa) / exact_powers_of_ten[fraction_digits];
+  value = negative ? -magnitude : magnitude;
+  return p;
+}
 
 enum class conversion { ok, out_of_range };
 
@@ -97,12 +185,21 @@ template <class Source>
 class price_scanner {
  public:
   explicit price_scanner(Source& source)
-      : source_{source}, window_{std::make_unique_for_overwrite<char[]>(longest_number)} {}
+      : source_{source},
+        window_{std::make_unique_for_overwrite<char[]>(longest_number + word_bytes)} {
+    mark_end();
+  }
 
   price_reading read();
 
  private:
   static constexpr int end_of_input = -1;
+  // Stands after the last byte in the window, so that scanning stops there without
+  // checking the end at every byte; a NUL in the text itself is told apart by place.
+  static constexpr char sentinel = '\0';
+
+  // Puts the sentinel after the last byte, and zeros after it for reading a word there.
+  void mark_end() noexcept { std::memset(window_.get() + end_, sentinel, word_bytes); }
 
   // Keeps the bytes from pos_ on and makes at least `wanted` of them available, unless
   // the input ends or the window is full first. Returns how many are available.
@@ -119,6 +216,10 @@ class price_scanner {
   // Moves pos_ to the next token; false at the end of the input.
   bool skip_space();
 
+  // Reads numbers from pos_ on as long as each has the form of almost every price
+  // (see read_plain_number) and lies wholly in the window.
+  void read_plain_numbers(table& price_table) noexcept;
+
   // Matches the number at pos_; returns its length, or 0 if no number starts there
   // or the text after its 'e' is no exponent.
   std::size_t match_number(decimal& number);
@@ -126,6 +227,12 @@ class price_scanner {
   // Stops reading at the token at pos_ (or at the end of input, if there is none).
   void stop(read_problem::kind what, std::size_t quote_length);
   void stop_without_place(read_problem::kind what);
+
+  // The file runs day by day; the table holds one series per row.
+  void store(table& price_table, double value) noexcept {
+    price_table[numbers_read_ % series_count][numbers_read_ / series_count] = value;
+    ++numbers_read_;
+  }
 
   Source& source_;
   std::unique_ptr<char[]> window_;
@@ -153,21 +260,27 @@ std::size_t price_scanner<Source>::fill(std::size_t wanted) {
     if (count == 0) exhausted_ = true;
     end_ += count;
   }
+  mark_end();
   return end_;
 }
 
 template <class Source>
 bool price_scanner<Source>::skip_space() {
   for (;;) {
-    if (pos_ == end_ && fill(1) == 0) return false;
-    char const c = window_[pos_];
-    if (c == '\n') {
-      ++line_;
-      line_offset_ = window_offset_ + pos_ + 1;
-    } else if (!is_space(c)) {
-      return true;
+    char const* const window = window_.get();
+    char const* p = window + pos_;
+    for (;; ++p) {
+      char const c = *p;
+      if (c == '\n') {
+        ++line_;
+        line_offset_ = window_offset_ + static_cast<std::size_t>(p - window) + 1;
+      } else if (!is_space(c)) {
+        break;
+      }
     }
-    ++pos_;
+    pos_ = static_cast<std::size_t>(p - window);
+    if (pos_ != end_) return true;
+    if (fill(1) == 0) return false;
   }
 }
 
@@ -259,9 +372,47 @@ void price_scanner<Source>::stop_without_place(read_problem::kind what) {
 }
 
 template <class Source>
+void price_scanner<Source>::read_plain_numbers(table& price_table) noexcept {
+  // The hot loop of the reader: state in locals, written back once at the end.
+  char const* const window = window_.get();
+  char const* const end = window + end_;
+  char const* p = window + pos_;
+  std::uint64_t line = line_;
+  std::uint64_t line_offset = line_offset_;
+  std::size_t read = numbers_read_;
+  double* const cells = price_table.values().data();
+  // Number k goes to series k mod 20 on day k div 20, stored series by series.
+  std::size_t cell = (read % series_count) * price_count + read / series_count;
+  while (read < prices_needed) {
+    for (char c = *p; is_space(c); c = *++p) {
+      if (c == '\n') {
+        ++line;
+        line_offset = window_offset_ + static_cast<std::uint64_t>(p - window) + 1;
+      }
+    }
+    double value;
+    char const* const after = read_plain_number(p, end, value);
+    if (after == nullptr) break;
+    cells[cell] = value;
+    cell += price_count;
+    if (cell >= prices_needed) cell -= prices_needed - 1;
+    ++read;
+    p = after;
+  }
+  pos_ = static_cast<std::size_t>(p - window);
+  line_ = line;
+  line_offset_ = line_offset;
+  numbers_read_ = read;
+}
+
+template <class Source>
 price_reading price_scanner<Source>::read() {
   table price_table(series_count, price_count);
   while (numbers_read_ < prices_needed) {
+    read_plain_numbers(price_table);
+    if (numbers_read_ == prices_needed) break;
+    // Whatever the plain path left: the end of the window, the end of the file, a
+    // number of another form, or no number at all.
     if (!skip_space()) {
       stop_without_place(source_.error() != 0 ? read_problem::kind::system_error
                                               : read_problem::kind::too_few);
@@ -286,9 +437,7 @@ price_reading price_scanner<Source>::read() {
       stop(read_problem::kind::out_of_range, length);
       break;
     }
-    // The file runs day by day; the table holds one series per row.
-    price_table[numbers_read_ % series_count][numbers_read_ / series_count] = value;
-    ++numbers_read_;
+    store(price_table, value);
     pos_ += length;
   }
   // Prices that could not be read must not look like prices.

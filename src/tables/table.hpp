@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace price_correlation {
 
@@ -25,20 +26,26 @@ class table {
 
   /// One row; the index is not checked.
   [[nodiscard]] std::span<double> operator[](std::size_t row) noexcept {
-    return {values_.data() + row * columns_, columns_};
+    return {values_.get() + row * columns_, columns_};
   }
   [[nodiscard]] std::span<const double> operator[](std::size_t row) const noexcept {
-    return {values_.data() + row * columns_, columns_};
+    return {values_.get() + row * columns_, columns_};
   }
 
   /// All values, row after row.
-  [[nodiscard]] std::span<double> values() noexcept { return values_; }
-  [[nodiscard]] std::span<const double> values() const noexcept { return values_; }
+  [[nodiscard]] std::span<double> values() noexcept { return {values_.get(), rows_ * columns_}; }
+  [[nodiscard]] std::span<const double> values() const noexcept {
+    return {values_.get(), rows_ * columns_};
+  }
 
  private:
+  struct release {
+    void operator()(double* values) const noexcept { std::free(values); }
+  };
+
   std::size_t rows_;
   std::size_t columns_;
-  std::vector<double> values_;
+  std::unique_ptr<double[], release> values_;
 };
 
 }  // namespace price_correlation

@@ -1,11 +1,15 @@
 // The matrix text: each value's text on every boundary of the notation, and the layout.
 #include "files/matrix_writer.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,44 @@ TEST(value_text, six_significant_digits_in_general_notation) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(text_of(c.value, 3), c.three_digits);
     EXPECT_EQ(text_of(c.value, 2), c.two_digits);
+  }
+}
+
+// printf's %.6g, with the exponent padded to three digits and nan unsigned.
+std::string printf_text(double value) {
+  if (std::isnan(value)) return "nan";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  std::string text = buffer;
+  if (auto const e = text.find('e'); e != std::string::npos && text.size() - e - 2 < 3) {
+    text.insert(e + 2, "0");
+  }
+  return text;
+}
+
+TEST(value_text, agrees_with_printf_on_a_seeded_sweep) {
+  std::mt19937_64 engine{20261216};
+  std::uniform_real_distribution<double> correlation{-1.0, 1.0};
+  std::uniform_int_distribution<int> binary_places{0, 30};
+  std::vector<double> values;
+  for (int i = 0; i < 200000; ++i) {
+    values.push_back(std::bit_cast<double>(engine()));  // any double at all
+    values.push_back(correlation(engine));
+    values.push_back(std::ldexp(correlation(engine), -binary_places(engine)));
+    // Dyadic values with few bits can sit exactly halfway between two 6-digit texts.
+    values.push_back(std::ldexp(static_cast<double>(engine() % 2000000), -binary_places(engine)));
+  }
+  for (int x = -20; x <= 8; ++x) {
+    // Either side of each power of ten and of each rounding boundary below it.
+    double const power = std::pow(10.0, x);
+    for (double const v : {power, power * (1 - 5e-7), power * (1 - 4.9999e-7)}) {
+      values.push_back(v);
+      values.push_back(std::nextafter(v, 0.0));
+      values.push_back(std::nextafter(v, 1e300));
+    }
+  }
+  for (double const v : values) {
+    ASSERT_EQ(text_of(v, 3), printf_text(v)) << std::hexfloat << v;
   }
 }
 
