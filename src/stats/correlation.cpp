@@ -1,9 +1,69 @@
 // Moments and correlations of the return series.
 #include "stats/correlation.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace price_correlation {
+namespace {
+
+// The sum over days t of x[t] · y[t][k] for k from 0 to count − 1, where y[t] is row t
+// of the day-by-day returns. Each sum runs day by day, one multiplication and one
+// addition at a time, exactly as for one pair on its own; several pairs only share
+// the pass.
+#if defined(__SSE2__)
+// As many sums as two lanes of `vectors` SSE2 registers hold, kept in registers.
+constexpr std::size_t widest = 10;
+
+template <std::size_t vectors>
+void cross_sums_in_registers(const double* x, const double* y, std::size_t stride, std::size_t days,
+                             double* sums) noexcept {
+  __m128d acc[vectors];
+  for (auto& a : acc) a = _mm_setzero_pd();
+  for (std::size_t t = 0; t < days; ++t, y += stride) {
+    __m128d const xt = _mm_set1_pd(x[t]);
+    for (std::size_t v = 0; v < vectors; ++v) {
+      acc[v] = _mm_add_pd(acc[v], _mm_mul_pd(xt, _mm_loadu_pd(y + 2 * v)));
+    }
+  }
+  for (std::size_t v = 0; v < vectors; ++v) _mm_storeu_pd(sums + 2 * v, acc[v]);
+}
+
+template <std::size_t... vectors>
+void cross_sums(const double* x, const double* y, std::size_t stride, std::size_t days,
+                std::size_t count, double* sums, std::index_sequence<vectors...>) noexcept {
+  std::size_t const needed = (count + 1) / 2;
+  ((needed == vectors + 1 ? cross_sums_in_registers<vectors + 1>(x, y, stride, days, sums)
+                          : void()),
+   ...);
+}
+
+void cross_sums(const double* x, const double* y, std::size_t stride, std::size_t days,
+                std::size_t count, double* sums) noexcept {
+  for (std::size_t done = 0; done < count; done += 2 * widest) {
+    cross_sums(x, y + done, stride, days, std::min(count - done, 2 * widest), sums + done,
+               std::make_index_sequence<widest>{});
+  }
+}
+#else
+void cross_sums(const double* x, const double* y, std::size_t stride, std::size_t days,
+                std::size_t count, double* sums) noexcept {
+  for (std::size_t k = 0; k < count; ++k) {
+    double sum = 0.0;
+    for (std::size_t t = 0; t < days; ++t) sum += x[t] * y[t * stride + k];
+    sums[k] = sum;
+  }
+}
+#endif
+
+}  // namespace
 
 series_moments compute_moments(const table& return_table) {
   std::size_t const series = return_table.rows();
@@ -32,14 +92,22 @@ table compute_correlation(const table& return_table, const series_moments& momen
   for (std::size_t s = 0; s < series; ++s) {
     spreads[s] = std::sqrt(moments.series_mean_squares[s] - means[s] * means[s]);
   }
+  // The returns again, day by day, with one spare zero after each day so that a pair of
+  // lanes never reads past it.
+  std::size_t const stride = series + 1;
+  auto const by_day = std::make_unique_for_overwrite<double[]>(days * stride);
+  for (std::size_t t = 0; t < days; ++t) {
+    for (std::size_t s = 0; s < series; ++s) by_day[t * stride + s] = return_table[s][t];
+    by_day[t * stride + series] = 0.0;
+  }
+  auto const sums = std::make_unique_for_overwrite<double[]>(series + 1);
   table correlation_matrix(series, series);
   for (std::size_t i = 0; i + 1 < series; ++i) {
-    auto const x = return_table[i];
+    // The cross sums of series i with every series after it, in one pass over the days.
+    cross_sums(return_table[i].data(), by_day.get() + i + 1, stride, days, series - i - 1,
+               sums.get());
     for (std::size_t j = i + 1; j < series; ++j) {
-      auto const y = return_table[j];
-      double sum = 0.0;
-      for (std::size_t t = 0; t < days; ++t) sum += x[t] * y[t];
-      double const covariance = sum / count - means[i] * means[j];
+      double const covariance = sums[j - i - 1] / count - means[i] * means[j];
       double const rho = covariance / (spreads[j] * spreads[i]);
       correlation_matrix[i][j] = rho;
       correlation_matrix[j][i] = rho;
