@@ -62,6 +62,15 @@ constexpr std::array<std::uint64_t, 20> powers_of_ten = [] {
   return powers;
 }();
 
+constexpr std::array<char, 200> digit_pairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 // 10^k as a 128-bit integer, for k up to 22.
 uint128 power_of_ten(int k) noexcept {
   auto const index = static_cast<std::size_t>(k);
@@ -119,38 +128,37 @@ char* format_exactly(char* out, double value, int exponent_digits) noexcept {
     n = smallest_six_digits;
     ++decimal_exponent;
   }
+  // The six digits, two at a time; then how many remain without trailing zeros.
+  // Room for copying six bytes from any digit on; the output has room for six more too.
+  char text[2 * significant_digits] = {};
+  auto const six = static_cast<std::uint32_t>(n);
+  std::memcpy(text, &digit_pairs[2 * (six / 10000)], 2);
+  std::memcpy(text + 2, &digit_pairs[2 * (six / 100 % 100)], 2);
+  std::memcpy(text + 4, &digit_pairs[2 * (six % 100)], 2);
   int count = significant_digits;
-  while (n % 10 == 0) {
-    n /= 10;
-    --count;
-  }
-  char text[significant_digits];
-  for (int i = count - 1; i >= 0; --i) {
-    text[i] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  }
+  while (text[count - 1] == '0') --count;  // the first digit is never 0
+  // Copies digits [from, to) with one fixed-size move that may write past them.
+  auto const copy = [&out, &text](int from, int to) {
+    std::memcpy(out, text + from, significant_digits);
+    if (to > from) out += to - from;
+  };
   if (negative) *out++ = '-';
   if (decimal_exponent < -4 || decimal_exponent >= significant_digits) {
     *out++ = text[0];
-    if (count > 1) {
-      *out++ = '.';
-      for (int i = 1; i < count; ++i) *out++ = text[i];
-    }
+    if (count > 1) *out++ = '.';
+    copy(1, count);
     return write_exponent(out, decimal_exponent, exponent_digits);
   }
   if (decimal_exponent < 0) {
-    *out++ = '0';
-    *out++ = '.';
-    for (int i = -1; i > decimal_exponent; --i) *out++ = '0';
-    for (int i = 0; i < count; ++i) *out++ = text[i];
+    std::memcpy(out, "0.0000", 6);  // "0." and the zeros after the point
+    out += 1 - decimal_exponent;
+    copy(0, count);
     return out;
   }
   int const integer_digits = decimal_exponent + 1;
-  for (int i = 0; i < integer_digits; ++i) *out++ = i < count ? text[i] : '0';
-  if (count > integer_digits) {
-    *out++ = '.';
-    for (int i = integer_digits; i < count; ++i) *out++ = text[i];
-  }
+  copy(0, integer_digits);
+  if (count > integer_digits) *out++ = '.';
+  copy(integer_digits, count);
   return out;
 }
 #endif
