@@ -133,6 +133,30 @@ struct decimal {
                                                             double& value) noexcept {
   bool const negative = *p == '-';
   if (negative || *p == '+') ++p;
+  if constexpr (word_at_a_time) {
+    // The usual price, such as "123.4567": at most eight digits around a point, joined
+    // into one word and converted at once.
+    std::uint64_t const integer_word = load_word(p);
+    int const integer_digits = leading_digits(integer_word);
+    if (integer_digits < 8 && p[integer_digits] == '.') {
+      char const* const fraction = p + integer_digits + 1;
+      std::uint64_t const fraction_word = load_word(fraction);
+      int const fraction_digits = leading_digits(fraction_word);
+      int const digits = integer_digits + fraction_digits;
+      char const* const after = fraction + fraction_digits;
+      // Eight digits fill the word and may go on beyond it.
+      if (digits != 0 && digits <= 8 && fraction_digits < 8 && after != end &&
+          (*after | 0x20) != 'e') {
+        std::uint64_t const integer_bytes =
+            integer_word & ((std::uint64_t{1} << (8 * integer_digits)) - 1);
+        std::uint64_t const joined = integer_bytes | fraction_word << (8 * integer_digits);
+        double const magnitude = static_cast<double>(digits_value(joined, digits)) /
+                                 exact_powers_of_ten[static_cast<std::size_t>(fraction_digits)];
+        value = negative ? -magnitude : magnitude;
+        return after;
+      }
+    }
+  }
   std::uint64_t mantissa = 0;
   char const* const integer = p;
   p = take_digits(p, mantissa);

@@ -25,6 +25,15 @@ std::string file_starting_with(std::string_view first, std::size_t numbers_in_fi
   return text + "\n";
 }
 
+// The reader takes the first number of a file, before it holds any of the file, on
+// its careful path, and later ones mostly on its fast path: each case is read at both
+// places, at number 0 and at number 1.
+constexpr std::size_t places = 2;
+std::string file_with_at(std::size_t place, std::string_view numbers, std::size_t count = 1) {
+  return file_starting_with(place == 0 ? std::string{numbers} : "7 " + std::string{numbers},
+                            count + place);
+}
+
 // Numbers 1, 2, ..., 5060 laid out with the given separators.
 std::string counting_file(std::string_view between, std::string_view end_of_day) {
   std::string text;
@@ -61,6 +70,10 @@ TEST(price_reader, reads_every_decimal_form_correctly_rounded) {
       {"+150", 150.0, "leading plus"},
       {"-2.25", -2.25, "negative price as it stands"},
       {".5", 0.5, "no integer digits"},
+      {".123456789", 0.123456789, "no integer digits and a fraction longer than a word"},
+      {"-.00525049012", -0.00525049012, "the same, negative"},
+      {"1234.5678", 1234.5678, "eight digits around the point"},
+      {"12345.6789", 12345.6789, "nine digits around the point"},
       {"5.", 5.0, "no fraction digits"},
       {"5.e3", 5000.0, "no fraction digits before the exponent"},
       {"0.1", 0x1.999999999999ap-4, "inexact decimal, nearest double"},
@@ -79,10 +92,13 @@ TEST(price_reader, reads_every_decimal_form_correctly_rounded) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(std::string{c.text} + ": " + std::string{c.why});
-    auto const reading = read_price_table(file_starting_with(c.text));
-    EXPECT_FALSE(reading.problem.has_value());
-    expect_same_bits(reading.price_table[0][0], c.expected);
-    expect_same_bits(reading.price_table[1][0], 1.0);
+    for (std::size_t place = 0; place < places; ++place) {
+      SCOPED_TRACE(place);
+      auto const reading = read_price_table(file_with_at(place, c.text));
+      EXPECT_FALSE(reading.problem.has_value());
+      expect_same_bits(reading.price_table[place][0], c.expected);
+      expect_same_bits(reading.price_table[place + 1][0], 1.0);
+    }
   }
 }
 
@@ -93,17 +109,19 @@ TEST(price_reader, number_ends_where_it_cannot_go_on) {
     double second;
   };
   case_ const cases[] = {
-      {"1.5-2.5", 1.5, -2.5},
-      {"1e5+3", 1e5, 3.0},
-      {"2..5", 2.0, 0.5},
+      {"1.5-2.5", 1.5, -2.5}, {"1e5+3", 1e5, 3.0},
+      {"2..5", 2.0, 0.5},     {"15.3.005250490", 15.3, 0.00525049},
       {"7.25 8", 7.25, 8.0},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.text);
-    auto const reading = read_price_table(file_starting_with(c.text, 2));
-    EXPECT_FALSE(reading.problem.has_value());
-    expect_same_bits(reading.price_table[0][0], c.first);
-    expect_same_bits(reading.price_table[1][0], c.second);
+    for (std::size_t place = 0; place < places; ++place) {
+      SCOPED_TRACE(place);
+      auto const reading = read_price_table(file_with_at(place, c.text, 2));
+      EXPECT_FALSE(reading.problem.has_value());
+      expect_same_bits(reading.price_table[place][0], c.first);
+      expect_same_bits(reading.price_table[place + 1][0], c.second);
+    }
   }
 }
 
