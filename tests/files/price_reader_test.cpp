@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform.hpp"
 #include "scratch_directory.hpp"
 
 namespace price_correlation {
@@ -313,9 +314,7 @@ TEST_F(price_reader_file, reports_what_the_system_says_when_the_file_cannot_be_r
   std::filesystem::create_directory(path("folder"));
   case_ const cases[] = {
       {"missing.txt", "No such file or directory"},
-#ifndef _WIN32
-      {"folder", "Is a directory"},
-#endif
+      {"folder", testing::directory_open_message},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
