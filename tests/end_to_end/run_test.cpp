@@ -11,6 +11,7 @@
 
 #include "files/matrix_writer.hpp"
 #include "files/price_reader.hpp"
+#include "platform.hpp"
 #include "run_tool.hpp"
 #include "scratch_directory.hpp"
 #include "stats/correlation.hpp"
@@ -21,6 +22,7 @@ namespace price_correlation {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::directory_open_message;
 using testing::read_file;
 using testing::write_file;
 
@@ -81,6 +83,30 @@ class run : public testing::scratch_directory {
   fs::path in_work(std::string_view name) const { return work() / name; }
   outputs written() const {
     return {read_file(in_work("cross.txt")), read_file(in_work("distance.txt"))};
+  }
+
+  // Each output in turn made unwritable by break_file: its failure is reported in the
+  // system's words, and the other output is still written in full.
+  void expect_each_broken_output_reported(
+      std::string_view problem, const std::function<void(const fs::path&)>& break_file) const {
+    std::string const good = well_formed_prices();
+    auto const expected = expected_outputs(good);
+    for (std::string_view const broken : {"cross.txt", "distance.txt"}) {
+      SCOPED_TRACE(broken);
+      fs::remove_all(work());
+      fs::create_directory(work());
+      write_file(in_work("pricesperday.txt"), good);
+      break_file(in_work(broken));
+      auto const result = testing::run_tool(work());
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_EQ(result.standard_error, as_text_file("price_correlation: " + std::string{broken} +
+                                                    ": " + std::string{problem} + "\n"));
+      if (broken == "cross.txt") {
+        EXPECT_EQ(read_file(in_work("distance.txt")), expected.distance);
+      } else {
+        EXPECT_EQ(read_file(in_work("cross.txt")), expected.cross);
+      }
+    }
   }
 };
 
@@ -169,12 +195,10 @@ TEST_F(run, each_failure_is_reported_and_both_files_still_hold_what_can_be_known
        "price_correlation: pricesperday.txt:1:1: '1e309' is beyond the range of a double "
        "(price of series 1 on day 1)\n",
        expected_outputs("")},
+      {"input is a directory", [&] { fs::create_directory(in_work("pricesperday.txt")); },
+       "price_correlation: pricesperday.txt: " + std::string{directory_open_message} + "\n",
+       nan_matrices},
   };
-#ifndef _WIN32
-  cases.push_back({"input is a directory",
-                   [&] { fs::create_directory(in_work("pricesperday.txt")); },
-                   "price_correlation: pricesperday.txt: Is a directory\n", nan_matrices});
-#endif
   for (auto const& c : cases) {
     SCOPED_TRACE(c.why);
     fs::remove_all(work());
@@ -183,53 +207,23 @@ TEST_F(run, each_failure_is_reported_and_both_files_still_hold_what_can_be_known
     auto const result = testing::run_tool(work());
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.standard_output, "");
-    EXPECT_EQ(result.standard_error, c.message);
+    EXPECT_EQ(result.standard_error, as_text_file(c.message));
     EXPECT_EQ(written().cross, c.expected.cross);
     EXPECT_EQ(written().distance, c.expected.distance);
   }
   (void)good_outputs;
 }
 
-TEST_F(run, an_output_that_cannot_be_written_is_reported_and_the_other_is_written_in_full) {
-  std::string const good = well_formed_prices();
-  auto const expected = expected_outputs(good);
-  struct case_ {
-    const char* why;
-    const char* broken;  // the output that cannot be written
-    bool is_directory;   // else a link to a full device
-    std::string message;
-  };
-  std::vector<case_> cases = {
-      {"cross.txt is a directory", "cross.txt", true,
-       "price_correlation: cross.txt: Is a directory\n"},
-      {"distance.txt is a directory", "distance.txt", true,
-       "price_correlation: distance.txt: Is a directory\n"},
-  };
-#ifndef _WIN32
-  cases.push_back({"cross.txt on a full disk", "cross.txt", false,
-                   "price_correlation: cross.txt: No space left on device\n"});
-  cases.push_back({"distance.txt on a full disk", "distance.txt", false,
-                   "price_correlation: distance.txt: No space left on device\n"});
-#endif
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.why);
-    fs::remove_all(work());
-    fs::create_directory(work());
-    write_file(in_work("pricesperday.txt"), good);
-    if (c.is_directory) {
-      fs::create_directory(in_work(c.broken));
-    } else {
-      fs::create_symlink("/dev/full", in_work(c.broken));
-    }
-    auto const result = testing::run_tool(work());
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.standard_error, c.message);
-    if (std::string_view{c.broken} == "cross.txt") {
-      EXPECT_EQ(read_file(in_work("distance.txt")), expected.distance);
-    } else {
-      EXPECT_EQ(read_file(in_work("cross.txt")), expected.cross);
-    }
-  }
+TEST_F(run, an_output_that_cannot_be_opened_is_reported_and_the_other_is_written_in_full) {
+  expect_each_broken_output_reported(directory_open_message,
+                                     [](const fs::path& file) { fs::create_directory(file); });
+}
+
+TEST_F(run, an_output_on_a_full_disk_is_reported_and_the_other_is_written_in_full) {
+  if (!testing::has_full_device) GTEST_SKIP() << testing::no_full_device;
+  expect_each_broken_output_reported("No space left on device", [](const fs::path& file) {
+    fs::create_symlink("/dev/full", file);
+  });
 }
 
 TEST_F(run, reports_an_input_and_an_output_problem_together) {
@@ -237,8 +231,9 @@ TEST_F(run, reports_an_input_and_an_output_problem_together) {
   auto const result = testing::run_tool(work());
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.standard_error,
-            "price_correlation: pricesperday.txt: No such file or directory\n"
-            "price_correlation: distance.txt: Is a directory\n");
+            as_text_file("price_correlation: pricesperday.txt: No such file or directory\n"
+                         "price_correlation: distance.txt: " +
+                         std::string{directory_open_message} + "\n"));
   EXPECT_EQ(read_file(in_work("cross.txt")), expected_outputs("").cross);
 }
 

@@ -14,10 +14,18 @@ namespace price_correlation::testing {
 tool_run run_tool(const std::filesystem::path& directory, const std::string& arguments) {
   auto const out = directory.parent_path() / (directory.filename().string() + ".stdout");
   auto const err = directory.parent_path() / (directory.filename().string() + ".stderr");
+  // Made absolute before changing directory: under Wine the build's path has no drive
+  // letter, and would be looked for on the scratch directory's drive.
+  auto const tool = std::filesystem::absolute(PRICE_CORRELATION_TOOL);
   auto const previous = std::filesystem::current_path();
   std::filesystem::current_path(directory);
-  std::string const command = std::string{"\""} + PRICE_CORRELATION_TOOL + "\" " + arguments +
-                              " >\"" + out.string() + "\" 2>\"" + err.string() + "\"";
+  std::string command = "\"" + tool.string() + "\" " + arguments + " >\"" + out.string() +
+                        "\" 2>\"" + err.string() + "\"";
+#ifdef _WIN32
+  // cmd.exe /c drops the first and the last quote of a command holding more than two;
+  // a pair around the whole command is what it drops.
+  command = "\"" + command + "\"";
+#endif
   int const status = std::system(command.c_str());
   std::filesystem::current_path(previous);
 #ifdef _WIN32

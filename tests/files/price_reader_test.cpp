@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform.hpp"
 #include "scratch_directory.hpp"
 
 namespace price_correlation {
@@ -331,9 +332,7 @@ TEST_F(price_reader_file, reports_what_the_system_says_when_the_file_cannot_be_r
   std::filesystem::create_directory(path("folder"));
   case_ const cases[] = {
       {"missing.txt", "No such file or directory"},
-#ifndef _WIN32
-      {"folder", "Is a directory"},
-#endif
+      {"folder", testing::directory_open_message},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,6 +356,59 @@ TEST_F(price_reader_file, reads_a_real_file_like_the_same_text_in_memory) {
   EXPECT_TRUE(std::equal(from_file.price_table.values().begin(),
                          from_file.price_table.values().end(),
                          from_memory.price_table.values().begin()));
+}
+
+TEST_F(price_reader_file, places_a_problem_in_a_crlf_file_where_the_text_in_memory_has_it) {
+  // Windows reads a carriage return and line feed as one line feed; the columns of
+  // the line before it must not move.
+  std::string text = counting_file("\t", "\r\n");
+  text.replace(text.find("\t1235\t") + 1, 4, "n/a");
+  testing::write_file(path("prices.txt"), text);
+  input_file input{path("prices.txt").string().c_str()};
+  auto const from_file = read_price_table(input);
+  ASSERT_TRUE(from_file.problem.has_value());
+  EXPECT_EQ(describe(*from_file.problem, "prices.txt"),
+            "prices.txt:62:71: 'n/a' is not a number (price of series 15 on day 62)");
+}
+
+TEST_F(price_reader_file, a_ctrl_z_byte_never_lets_a_cut_file_pass_as_whole) {
+  // Windows's C library reads a text file only up to a Ctrl-Z byte (0x1a); elsewhere the
+  // byte is text that is no number. Both read the same numbers before it, and fail.
+  std::string const whole = counting_file("\t", "\r\n");
+  std::size_t const at = whole.find("\t2527\t") + 1;  // the number at index 2526
+  struct case_ {
+    std::string text;
+    bool fails;
+    std::size_t numbers_read;
+    const char* why;
+  };
+  case_ const cases[] = {
+      {whole.substr(0, at) + "\x1a" + whole.substr(at), true, 2526, "between two numbers"},
+      {whole.substr(0, at + 2) + "\x1a" + whole.substr(at + 2), true, 2527,
+       "inside a number, whose first digits are a number"},
+      {whole + "\x1a" + "1 2 3\r\n", false, prices_needed, "after the last number"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.why);
+    testing::write_file(path("prices.txt"), c.text);
+    input_file input{path("prices.txt").string().c_str()};
+    auto const reading = read_price_table(input);
+    ASSERT_EQ(reading.problem.has_value(), c.fails);
+    if (!c.fails) continue;
+    EXPECT_EQ(reading.problem->numbers_read, c.numbers_read);
+#ifdef _WIN32
+    EXPECT_EQ(reading.problem->what, kind::too_few);
+#else
+    EXPECT_EQ(reading.problem->what, kind::not_a_number);
+#endif
+    // The price at index 2526: its first digits where the byte cuts it, else unread.
+    double const price = reading.price_table[6][126];
+    if (c.numbers_read == 2527) {
+      EXPECT_EQ(price, 25.0);
+    } else {
+      EXPECT_TRUE(std::isnan(price)) << price;
+    }
+  }
 }
 
 }  // namespace

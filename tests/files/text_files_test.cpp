@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "files/matrix_writer.hpp"
+#include "platform.hpp"
 #include "scratch_directory.hpp"
 
 namespace price_correlation {
@@ -29,23 +30,24 @@ TEST_F(output_file_test, empties_an_existing_file_and_writes_exactly_what_it_is_
 #endif
 }
 
-TEST_F(output_file_test, keeps_the_first_failure_of_open_or_write) {
+// Writes more than a buffer holds, then more: the first failure is what closing tells.
+void expect_first_failure(const std::filesystem::path& name, int error) {
+  SCOPED_TRACE(name);
+  output_file out{name.string().c_str()};
+  out.write(std::string(100000, '1'));
+  out.write("more");
+  EXPECT_EQ(out.close(), error);
+}
+
+TEST_F(output_file_test, keeps_the_first_failure_to_open) {
   std::filesystem::create_directory(path("folder"));
-  struct case_ {
-    std::filesystem::path name;
-    int error;
-  };
-  std::vector<case_> cases = {{path("folder"), EISDIR}, {path("no/such/dir.txt"), ENOENT}};
-#ifndef _WIN32
-  cases.push_back({"/dev/full", ENOSPC});
-#endif
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    output_file out{c.name.string().c_str()};
-    out.write(std::string(100000, '1'));
-    out.write("more");
-    EXPECT_EQ(out.close(), c.error);
-  }
+  expect_first_failure(path("folder"), testing::directory_open_error);
+  expect_first_failure(path("no/such/dir.txt"), ENOENT);
+}
+
+TEST_F(output_file_test, keeps_the_first_failure_to_write) {
+  if (!testing::has_full_device) GTEST_SKIP() << testing::no_full_device;
+  expect_first_failure("/dev/full", ENOSPC);
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+// What the system says where Windows and POSIX systems differ, for tests that check
+// the tool repeats the system's own words.
+#pragma once
+
+#include <cerrno>
+#include <string_view>
+
+namespace price_correlation::testing {
+
+#ifdef _WIN32
+// Windows refuses to open a directory as a file without naming the cause.
+inline constexpr int directory_open_error = EACCES;
+inline constexpr std::string_view directory_open_message = "Permission denied";
+#else
+inline constexpr int directory_open_error = EISDIR;
+inline constexpr std::string_view directory_open_message = "Is a directory";
+#endif
+
+/// Why tests that write to /dev/full (a device that is always full) are skipped.
+inline constexpr std::string_view no_full_device =
+    "Windows has no always-full device like /dev/full, so a full disk cannot be staged";
+
+#ifdef _WIN32
+inline constexpr bool has_full_device = false;
+#else
+inline constexpr bool has_full_device = true;
+#endif
+
+}  // namespace price_correlation::testing
