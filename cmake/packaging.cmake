@@ -20,7 +20,9 @@ log returns and writes the 20 x 20 Pearson correlation matrix of the returns to
 cross.txt and the correlation distances sqrt(2 (1 - rho)) to distance.txt, as
 tab-separated text. Its results are exact to the bit: the same input gives the
 same bytes on every run.")
-set(CPACK_GENERATOR DEB)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(CPACK_GENERATOR DEB)
+endif()
 set(CPACK_STRIP_FILES ON)
 
 # Debian names allow no underscore.
