@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds the Debian package of a configured build tree with CPack and checks what it holds.
+#
+# Usage: tools/check_debian_package.sh BUILD_DIRECTORY
+# Checks the control fields, that the tool and its gzipped manual page lie under /usr,
+# that the page is the one in docs/, and that the packaged tool computes the example.
+set -euo pipefail
+
+program=check_debian_package.sh
+fail() {
+  echo "$program: $*" >&2
+  exit 1
+}
+
+[ $# -eq 1 ] || fail "usage: $program BUILD_DIRECTORY"
+build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+config=$build/CPackConfig.cmake
+[ -f "$config" ] || fail "$config: no such file (configure the build first)"
+
+output=$build/package
+rm -rf "$output"
+cpack -G DEB --config "$config" -B "$output" >"$output.log" 2>&1 ||
+  { cat "$output.log" >&2; fail "cpack -G DEB failed"; }
+shopt -s nullglob
+packages=("$output"/*.deb)
+[ ${#packages[@]} -eq 1 ] || fail "cpack made ${#packages[@]} .deb files in $output"
+deb=${packages[0]}
+
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$config")
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = price-correlation ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not '$version'"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+[ "$deb" = "$output/price-correlation_${version}_$(field Architecture).deb" ] ||
+  fail "unexpected file name $deb"
+
+contents=$(dpkg-deb --contents "$deb" | awk '{ print $NF }')
+for path in ./usr/bin/price_correlation ./usr/share/man/man1/price_correlation.1.gz; do
+  grep -qxF "$path" <<<"$contents" || fail "$path is not in the package; it holds:
+$contents"
+done
+
+unpacked=$output/unpacked
+dpkg-deb --extract "$deb" "$unpacked"
+tool=$unpacked/usr/bin/price_correlation
+# A dynamically linked tool must name the libraries it needs; a static one needs none.
+if ldd "$tool" >/dev/null 2>&1; then
+  field Depends | grep -q 'libc6' || fail "the tool is dynamically linked but Depends is '$(field Depends)'"
+fi
+gzip -dc "$unpacked/usr/share/man/man1/price_correlation.1.gz" | cmp -s - "$root/docs/price_correlation.1" ||
+  fail "the packaged manual page is not docs/price_correlation.1"
+
+run=$output/example_run
+mkdir -p "$run"
+cp "$root/example/pricesperday.txt" "$run/"
+(cd "$run" && "$tool") || fail "the packaged tool failed on the example"
+for result in cross.txt distance.txt; do
+  cmp -s "$run/$result" "$root/example/$result" || fail "the packaged tool wrote another $result"
+done
+
+echo "$program: $(basename "$deb") holds the tool and its manual page; Depends: $(field Depends)"
