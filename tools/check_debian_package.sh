@@ -46,7 +46,8 @@ unpacked=$output/unpacked
 dpkg-deb --extract "$deb" "$unpacked"
 tool=$unpacked/usr/bin/price_correlation
 # A dynamically linked tool must name the libraries it needs; a static one needs none.
-if ldd "$tool" >/dev/null 2>&1; then
+# (A static PIE looks dynamic to ldd; only a NEEDED entry means a shared library.)
+if readelf -d "$tool" 2>/dev/null | grep -q '(NEEDED)'; then
   field Depends | grep -q 'libc6' || fail "the tool is dynamically linked but Depends is '$(field Depends)'"
 fi
 gzip -dc "$unpacked/usr/share/man/man1/price_correlation.1.gz" | cmp -s - "$root/docs/price_correlation.1" ||
