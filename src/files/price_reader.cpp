@@ -348,7 +348,8 @@ std::size_t price_scanner<Source>::match_number(decimal& number) {
     c = peek(++at);
     bool const negative_exponent = c == '-';
     if (c == '+' || c == '-') c = peek(++at);
-    if (!is_digit(c)) return 0;
+    // A number that has filled the window is too long, whatever its exponent would be.
+    if (!is_digit(c)) return at >= longest_number ? at : 0;
     std::int64_t exponent = 0;
     while (is_digit(c)) {
       exponent = std::min(exponent * 10 + (c - '0'), exponent_limit);

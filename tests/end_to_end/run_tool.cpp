@@ -2,6 +2,7 @@
 #include "run_tool.hpp"
 
 #include <cstdlib>
+#include <sstream>
 
 #include "scratch_directory.hpp"
 
@@ -10,8 +11,11 @@
 #endif
 
 namespace price_correlation::testing {
+namespace {
 
-tool_run run_tool(const std::filesystem::path& directory, const std::string& arguments) {
+// Runs `prefix` followed by the tool and its arguments in `directory`.
+tool_run run_command(const std::filesystem::path& directory, const std::string& prefix,
+                     const std::string& arguments) {
   auto const out = directory.parent_path() / (directory.filename().string() + ".stdout");
   auto const err = directory.parent_path() / (directory.filename().string() + ".stderr");
   // Made absolute before changing directory: under Wine the build's path has no drive
@@ -19,7 +23,7 @@ tool_run run_tool(const std::filesystem::path& directory, const std::string& arg
   auto const tool = std::filesystem::absolute(PRICE_CORRELATION_TOOL);
   auto const previous = std::filesystem::current_path();
   std::filesystem::current_path(directory);
-  std::string command = "\"" + tool.string() + "\" " + arguments + " >\"" + out.string() +
+  std::string command = prefix + "\"" + tool.string() + "\" " + arguments + " >\"" + out.string() +
                         "\" 2>\"" + err.string() + "\"";
 #ifdef _WIN32
   // cmd.exe /c drops the first and the last quote of a command holding more than two;
@@ -34,6 +38,32 @@ tool_run run_tool(const std::filesystem::path& directory, const std::string& arg
   int const exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 #endif
   return {exit_status, read_file(out), read_file(err)};
+}
+
+}  // namespace
+
+tool_run run_tool(const std::filesystem::path& directory, const std::string& arguments) {
+  return run_command(directory, "", arguments);
+}
+
+measured_tool_run run_tool_measured(const std::filesystem::path& directory) {
+  std::filesystem::path const gnu_time = "/usr/bin/time";
+  if (!std::filesystem::exists(gnu_time)) return {run_tool(directory), {}, {}};
+  auto const figures = directory.parent_path() / (directory.filename().string() + ".time");
+  auto const run = run_command(
+      directory, gnu_time.string() + " -f \"%M %e\" -o \"" + figures.string() + "\" ", "");
+  // The last line: earlier ones tell of a signal that ended the tool.
+  std::istringstream lines{read_file(figures)};
+  std::string line;
+  std::string last;
+  while (std::getline(lines, line)) {
+    if (!line.empty()) last = line;
+  }
+  std::istringstream fields{last};
+  long peak = 0;
+  double seconds = 0.0;
+  if (!(fields >> peak >> seconds)) return {run, {}, {}};
+  return {run, peak, seconds};
 }
 
 }  // namespace price_correlation::testing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace price_correlation::testing {
@@ -15,5 +16,15 @@ struct tool_run {
 /// Runs the tool with `arguments` (already quoted for the shell) in `directory`; its
 /// console output is captured in files beside that directory.
 tool_run run_tool(const std::filesystem::path& directory, const std::string& arguments = "");
+
+/// A run, and what GNU time measured of it where /usr/bin/time exists.
+struct measured_tool_run {
+  tool_run run;
+  std::optional<long> peak_resident_kib;  // the tool's largest resident set
+  std::optional<double> elapsed_seconds;  // wall clock
+};
+
+/// Runs the tool without arguments in `directory`, under GNU time if it is installed.
+measured_tool_run run_tool_measured(const std::filesystem::path& directory);
 
 }  // namespace price_correlation::testing

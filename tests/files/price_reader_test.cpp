@@ -137,6 +137,11 @@ TEST(price_reader, stops_at_the_first_token_that_is_not_a_number) {
   };
   std::string const junk(100, 'a');
   std::string const huge_number(longest_number + 10, '7');
+  // Whether a number that long would have a valid exponent is beyond the reader's window.
+  std::string const huge_before_exponent = std::string(longest_number - 1, '7') + "e5";
+  std::string const huge_before_exponent_sign = std::string(longest_number - 2, '7') + "e+5";
+  std::string const malformed_within_window = std::string(longest_number - 2, '7') + "e";
+  std::string_view const sevens = std::string_view{huge_number}.substr(0, 32);
   case_ const cases[] = {
       {"n/a", kind::not_a_number, 1, 3, "n/a", false},
       {".", kind::not_a_number, 1, 3, ".", false},
@@ -168,7 +173,10 @@ TEST(price_reader, stops_at_the_first_token_that_is_not_a_number) {
       {"1e400", kind::out_of_range, 1, 3, "1e400", false},
       {"-1.8e308", kind::out_of_range, 1, 3, "-1.8e308", false},
       {"1e99999999999999999999", kind::out_of_range, 1, 3, "1e99999999999999999999", false},
-      {huge_number, kind::too_long, 1, 3, std::string_view{huge_number}.substr(0, 32), true},
+      {huge_number, kind::too_long, 1, 3, sevens, true},
+      {huge_before_exponent, kind::too_long, 1, 3, sevens, true},
+      {huge_before_exponent_sign, kind::too_long, 1, 3, sevens, true},
+      {malformed_within_window, kind::not_a_number, 1, 3, sevens, true},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.quoted);

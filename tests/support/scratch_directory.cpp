@@ -1,6 +1,7 @@
 // Test support: scratch directories and whole files.
 #include "scratch_directory.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -10,8 +11,11 @@ namespace price_correlation::testing {
 void scratch_directory::SetUp() {
   auto const* const test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::random_device entropy;
+  // Parameterised tests have a '/' in their names; the directory is one level all the same.
+  std::string name{test->name()};
+  std::replace(name.begin(), name.end(), '/', '-');
   directory_ = std::filesystem::temp_directory_path() /
-               ("price_correlation-" + std::string{test->name()} + "-" + std::to_string(entropy()));
+               ("price_correlation-" + name + "-" + std::to_string(entropy()));
   std::filesystem::create_directories(directory_);
 }
 
