@@ -36,6 +36,9 @@ namespace price_correlation {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::as_text_file;
+using testing::expected_outputs;
+using testing::outputs;
 using testing::read_file;
 using testing::write_file;
 
@@ -44,29 +47,6 @@ constexpr long peak_resident_limit_kib = 16 * 1024;
 
 std::string example_prices() {
   return read_file(fs::path{PRICE_CORRELATION_EXAMPLE} / "pricesperday.txt");
-}
-
-// What a file written in text mode holds for this text.
-std::string as_text_file(std::string text) {
-#ifdef _WIN32
-  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
-    text.insert(at, 1, '\r');
-  }
-#endif
-  return text;
-}
-
-struct outputs {
-  std::string cross;
-  std::string distance;
-};
-
-// The two files the tool must write for this price text, computed in this process.
-outputs expected_outputs(std::string_view prices) {
-  auto const reading = read_price_table(prices);
-  table const returns = compute_log_returns(reading.price_table);
-  table const rho = compute_correlation(returns, compute_moments(returns));
-  return {as_text_file(matrix_text(rho, 3)), as_text_file(matrix_text(compute_distance(rho), 3))};
 }
 
 // Writes `size` bytes made of `pattern` repeated, a mebibyte at a time.

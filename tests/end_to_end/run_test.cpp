@@ -22,35 +22,14 @@ namespace price_correlation {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::as_text_file;
 using testing::directory_open_message;
+using testing::expected_outputs;
+using testing::outputs;
 using testing::read_file;
 using testing::write_file;
 
 std::string const example_dir = PRICE_CORRELATION_EXAMPLE;
-
-// What a file written in text mode holds for this text.
-std::string as_text_file(std::string text) {
-#ifdef _WIN32
-  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
-    text.insert(at, 1, '\r');
-  }
-#endif
-  return text;
-}
-
-struct outputs {
-  std::string cross;
-  std::string distance;
-};
-
-// The two files the tool must write for this price text, computed in this process.
-outputs expected_outputs(std::string_view prices, int exponent_digits = 3) {
-  auto const reading = read_price_table(prices);
-  table const returns = compute_log_returns(reading.price_table);
-  table const rho = compute_correlation(returns, compute_moments(returns));
-  return {as_text_file(matrix_text(rho, exponent_digits)),
-          as_text_file(matrix_text(compute_distance(rho), exponent_digits))};
-}
 
 // A well-formed price file of 253 days whose series move together in pairs.
 std::string well_formed_prices() {
@@ -237,18 +216,6 @@ TEST_F(run, reports_an_input_and_an_output_problem_together) {
   EXPECT_EQ(read_file(in_work("cross.txt")), expected_outputs("").cross);
 }
 
-void set_exponent_setting(const char* value) {
-#ifdef _WIN32
-  _putenv_s("PRINTF_EXPONENT_DIGITS", value == nullptr ? "" : value);
-#else
-  if (value == nullptr) {
-    unsetenv("PRINTF_EXPONENT_DIGITS");
-  } else {
-    setenv("PRINTF_EXPONENT_DIGITS", value, 1);
-  }
-#endif
-}
-
 TEST_F(run, prints_two_exponent_digits_only_when_the_environment_asks) {
   // Series 2 follows series 1 within a few parts in ten million, so their distance is
   // about 1e-5 and is written in exponent form.
@@ -273,9 +240,9 @@ TEST_F(run, prints_two_exponent_digits_only_when_the_environment_asks) {
   case_ const cases[] = {{nullptr, 3}, {"2", 2}, {"0", 2}, {"3", 3}};
   for (auto const& c : cases) {
     SCOPED_TRACE(c.setting == nullptr ? "unset" : c.setting);
-    set_exponent_setting(c.setting);
+    testing::set_environment("PRINTF_EXPONENT_DIGITS", c.setting);
     auto const result = testing::run_tool(work());
-    set_exponent_setting(nullptr);
+    testing::set_environment("PRINTF_EXPONENT_DIGITS", nullptr);
     EXPECT_EQ(result.exit_status, 0);
     auto const expected = expected_outputs(prices, c.digits);
     EXPECT_EQ(written().distance, expected.distance);

@@ -4,7 +4,12 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "files/matrix_writer.hpp"
+#include "files/price_reader.hpp"
 #include "scratch_directory.hpp"
+#include "stats/correlation.hpp"
+#include "stats/distance.hpp"
+#include "stats/log_returns.hpp"
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -64,6 +69,23 @@ measured_tool_run run_tool_measured(const std::filesystem::path& directory) {
   double seconds = 0.0;
   if (!(fields >> peak >> seconds)) return {run, {}, {}};
   return {run, peak, seconds};
+}
+
+std::string as_text_file(std::string text) {
+#ifdef _WIN32
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+    text.insert(at, 1, '\r');
+  }
+#endif
+  return text;
+}
+
+outputs expected_outputs(std::string_view prices, int exponent_digits) {
+  auto const reading = read_price_table(prices);
+  table const returns = compute_log_returns(reading.price_table);
+  table const rho = compute_correlation(returns, compute_moments(returns));
+  return {as_text_file(matrix_text(rho, exponent_digits)),
+          as_text_file(matrix_text(compute_distance(rho), exponent_digits))};
 }
 
 }  // namespace price_correlation::testing

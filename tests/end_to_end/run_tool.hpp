@@ -1,9 +1,11 @@
-// Running the built tool in a directory of its own, as a user would.
+// Running the built tool in a directory of its own, as a user would, and what it must
+// write there.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace price_correlation::testing {
 
@@ -26,5 +28,18 @@ struct measured_tool_run {
 
 /// Runs the tool without arguments in `directory`, under GNU time if it is installed.
 measured_tool_run run_tool_measured(const std::filesystem::path& directory);
+
+/// What a file written in text mode holds for this text: on Windows every line feed
+/// comes with a carriage return.
+std::string as_text_file(std::string text);
+
+/// The two files a run writes.
+struct outputs {
+  std::string cross;
+  std::string distance;
+};
+
+/// The two files the tool must write for this price text, computed in this process.
+outputs expected_outputs(std::string_view prices, int exponent_digits = 3);
 
 }  // namespace price_correlation::testing

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_directory.hpp"
+
 namespace price_correlation {
 namespace {
 
@@ -122,18 +124,6 @@ TEST(matrix_text, holds_20_lines_of_20_values_for_a_full_matrix) {
   EXPECT_EQ(text, expected);
 }
 
-void set_exponent_setting(const char* value) {
-#ifdef _WIN32
-  _putenv_s("PRINTF_EXPONENT_DIGITS", value == nullptr ? "" : value);
-#else
-  if (value == nullptr) {
-    unsetenv("PRINTF_EXPONENT_DIGITS");
-  } else {
-    setenv("PRINTF_EXPONENT_DIGITS", value, 1);
-  }
-#endif
-}
-
 TEST(exponent_digits, two_only_when_the_setting_starts_with_0_1_or_2) {
   struct case_ {
     const char* setting;
@@ -145,10 +135,10 @@ TEST(exponent_digits, two_only_when_the_setting_starts_with_0_1_or_2) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.setting == nullptr ? "unset" : c.setting);
-    set_exponent_setting(c.setting);
+    testing::set_environment("PRINTF_EXPONENT_DIGITS", c.setting);
     EXPECT_EQ(exponent_digits_from_environment(), c.digits);
   }
-  set_exponent_setting(nullptr);
+  testing::set_environment("PRINTF_EXPONENT_DIGITS", nullptr);
 }
 
 }  // namespace

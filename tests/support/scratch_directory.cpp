@@ -2,6 +2,7 @@
 #include "scratch_directory.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -31,6 +32,18 @@ std::string read_file(const std::filesystem::path& file) {
   std::ifstream in{file, std::ios::binary};
   EXPECT_TRUE(in.good()) << "cannot read " << file;
   return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+}
+
+void set_environment(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value == nullptr ? "" : value);
+#else
+  if (value == nullptr) {
+    unsetenv(name);
+  } else {
+    setenv(name, value, 1);
+  }
+#endif
 }
 
 void write_file(const std::filesystem::path& file, std::string_view bytes) {

@@ -1,4 +1,5 @@
-// Test support: a fresh directory per test, and whole-file reading and writing.
+// Test support: a fresh directory per test, whole-file reading and writing, and the
+// environment.
 #pragma once
 
 #include <filesystem>
@@ -26,6 +27,10 @@ class scratch_directory : public ::testing::Test {
 
 /// The bytes of a file, exactly; fails the test if it cannot be read.
 [[nodiscard]] std::string read_file(const std::filesystem::path& file);
+
+/// Sets an environment variable of this process (and so of the programs it starts), or
+/// removes it where `value` is null.
+void set_environment(const char* name, const char* value);
 
 /// Replaces a file's content with exactly these bytes.
 void write_file(const std::filesystem::path& file, std::string_view bytes);
