@@ -52,6 +52,11 @@ tool_run run_tool(const std::filesystem::path& directory, const std::string& arg
 }
 
 measured_tool_run run_tool_measured(const std::filesystem::path& directory) {
+#ifdef _WIN32
+  // Windows has no GNU time (under Wine, /usr/bin/time is a Linux program that cmd.exe
+  // cannot start).
+  return {run_tool(directory), {}, {}};
+#else
   std::filesystem::path const gnu_time = "/usr/bin/time";
   if (!std::filesystem::exists(gnu_time)) return {run_tool(directory), {}, {}};
   auto const figures = directory.parent_path() / (directory.filename().string() + ".time");
@@ -69,6 +74,7 @@ measured_tool_run run_tool_measured(const std::filesystem::path& directory) {
   double seconds = 0.0;
   if (!(fields >> peak >> seconds)) return {run, {}, {}};
   return {run, peak, seconds};
+#endif
 }
 
 std::string as_text_file(std::string text) {
