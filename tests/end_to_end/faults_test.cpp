@@ -227,7 +227,7 @@ TEST_P(faults, each_ends_in_its_message_with_the_other_outputs_exact) {
 
   EXPECT_EQ(result.exit_status, c.message.empty() ? 0 : 1);
   EXPECT_EQ(result.standard_output, "");
-  EXPECT_EQ(result.standard_error, c.message);
+  EXPECT_EQ(result.standard_error, as_text_file(c.message));  // a text stream too
   auto const expected = expected_outputs(prices);
   for (auto const& [name, text] :
        {std::pair{"cross.txt", &expected.cross}, std::pair{"distance.txt", &expected.distance}}) {
