@@ -38,7 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::as_text_file;
 using testing::expected_outputs;
-using testing::outputs;
 using testing::read_file;
 using testing::write_file;
 
@@ -68,6 +67,7 @@ struct fault_case {
   std::string message;  // standard error, exactly; the exit status is 1 unless it is empty
   std::vector<std::string> unwritable;  // outputs the tool cannot write
   bool needs_unprivileged_user = false;
+  bool needs_unix_files = false;  // /dev/zero, /dev/full, or directory permissions
 };
 
 void PrintTo(const fault_case& c, std::ostream* out) { *out << c.name; }
@@ -87,7 +87,7 @@ std::string random_bytes(std::size_t count) {
 }
 
 // Writes the input and returns it as the text the outputs follow from.
-std::function<std::string(const fs::path&)> input_of(std::string text) {
+std::function<std::string(const fs::path&)> input_of(const std::string& text) {
   return [text](const fs::path& work) {
     write_file(work / "pricesperday.txt", text);
     return text;
@@ -129,7 +129,6 @@ std::vector<fault_case> fault_cases() {
        input_of(garbage),
        prefix + describe(*read_price_table(garbage).problem, "pricesperday.txt") + "\n",
        {}},
-#ifndef _WIN32
       {"endless_zero_bytes",
        [](const fs::path& work) {
          fs::create_symlink("/dev/zero", work / "pricesperday.txt");
@@ -137,8 +136,9 @@ std::vector<fault_case> fault_cases() {
        },
        prefix + "pricesperday.txt:1:1: '" + zeros_quoted +
            "...' is not a number (price of series 1 on day 1)\n",
-       {}},
-#endif
+       {},
+       false,
+       true},
       {"number_of_several_mebibytes",
        [=](const fs::path& work) {
          std::ofstream out{work / "pricesperday.txt", std::ios::binary};
@@ -151,41 +151,44 @@ std::vector<fault_case> fault_cases() {
            "...' is too long to read as a number: 65536 characters or more "
            "(price of series 3 on day 1)\n",
        {}},
-#ifndef _WIN32
       {"read_only_working_directory",
        [=](const fs::path& work) {
          write_file(work / "pricesperday.txt", good);
          fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec);
-         return good;
+         return std::string{good};
        },
        prefix + "cross.txt: Permission denied\n" + prefix + "distance.txt: Permission denied\n",
        {"cross.txt", "distance.txt"},
+       true,
        true},
       {"input_problem_and_a_full_disk",
        [=](const fs::path& work) {
          write_file(work / "pricesperday.txt", third_line_bad);
          fs::create_symlink("/dev/full", work / "cross.txt");
-         return third_line_bad;
+         return std::string{third_line_bad};
        },
        prefix + "pricesperday.txt:3:1: 'n/a' is not a number (price of series 1 on day 3)\n" +
            prefix + "cross.txt: No space left on device\n",
-       {"cross.txt"}},
+       {"cross.txt"},
+       false,
+       true},
       {"both_outputs_broken",
        [=](const fs::path& work) {
          write_file(work / "pricesperday.txt", good);
          fs::create_directory(work / "cross.txt");
          fs::create_symlink("/dev/full", work / "distance.txt");
-         return good;
+         return std::string{good};
        },
        prefix + "cross.txt: Is a directory\n" + prefix + "distance.txt: No space left on device\n",
-       {"cross.txt", "distance.txt"}},
-#endif
+       {"cross.txt", "distance.txt"},
+       false,
+       true},
       {"huge_white_space_before_the_numbers",
        [=](const fs::path& work) {
          std::ofstream out{work / "pricesperday.txt", std::ios::binary};
          append_repeated(out, " \t\r\n\v\f  ", std::size_t{200} << 20);
          out << good;
-         return good;
+         return std::string{good};
        },
        "",
        {}},
@@ -194,7 +197,7 @@ std::vector<fault_case> fault_cases() {
          std::ofstream out{work / "pricesperday.txt", std::ios::binary};
          out << good;
          append_repeated(out, "and then 1e999 n/a \x01\xff\n", std::size_t{300} << 20);
-         return good;
+         return std::string{good};
        },
        "",
        {}},
@@ -217,7 +220,12 @@ class faults : public testing::scratch_directory, public ::testing::WithParamInt
 
 TEST_P(faults, each_ends_in_its_message_with_the_other_outputs_exact) {
   fault_case const& c = GetParam();
-#ifndef _WIN32
+#ifdef _WIN32
+  if (c.needs_unix_files) {
+    GTEST_SKIP() << "needs /dev/zero, /dev/full or Unix directory permissions, which Windows "
+                    "does not have";
+  }
+#else
   if (c.needs_unprivileged_user && geteuid() == 0) {
     GTEST_SKIP() << "runs as root, and root may write into a read-only directory";
   }
