@@ -147,7 +147,6 @@ TEST_F(run, odd_but_readable_prices_succeed_with_what_they_imply) {
 TEST_F(run, each_failure_is_reported_and_both_files_still_hold_what_can_be_known) {
   std::string const good = well_formed_prices();
   auto const nan_matrices = expected_outputs("");
-  auto const good_outputs = expected_outputs(good);
   std::string const short_file = good.substr(0, good.rfind('\t'));  // 5059 numbers
   std::string bad_token = good;
   bad_token.replace(bad_token.find('\n', 0) + 1, 0, "n/a\t");
@@ -190,7 +189,6 @@ TEST_F(run, each_failure_is_reported_and_both_files_still_hold_what_can_be_known
     EXPECT_EQ(written().cross, c.expected.cross);
     EXPECT_EQ(written().distance, c.expected.distance);
   }
-  (void)good_outputs;
 }
 
 TEST_F(run, an_output_that_cannot_be_opened_is_reported_and_the_other_is_written_in_full) {
