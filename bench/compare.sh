@@ -12,7 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 input="$(realpath "${1:-$root/example/pricesperday.txt}")"
 runs="${2:-360}"
 rounds=6
-peer_runs=20
+peer_runs=30
 
 need=()
 command -v hyperfine >/dev/null || need+=(hyperfine)
@@ -111,7 +111,7 @@ if [ ${#peers[@]} -gt 0 ]; then
   for peer in "${peers[@]}"; do
     name="${peer%%|*}"
     command="${peer#*|}"
-    env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE hyperfine -N --style none --warmup 2 \
+    env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE hyperfine -N --style none --warmup 3 \
       --runs "$peer_runs" --export-json "$work/peer.json" "$tool" "$command" >/dev/null 2>&1
     alongside_ms="$(median_ms 0 "$work/peer.json")"
     peer_ms="$(median_ms 1 "$work/peer.json")"
