@@ -32,6 +32,12 @@ constexpr std::int64_t exponent_limit = 1'000'000'000;  // saturates absurd expo
 
 constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
 
+// Number k of the file is the price of series k mod 20 on day k div 20; the table
+// holds one series per row.
+constexpr std::size_t cell_of(std::size_t k) noexcept {
+  return (k % series_count) * price_count + k / series_count;
+}
+
 // Digits are taken eight at a time as one 64-bit word, on machines that store words
 // with their first byte lowest.
 constexpr bool word_at_a_time = std::endian::native == std::endian::little;
@@ -237,7 +243,20 @@ class price_scanner {
     return end_of_input;
   }
 
-  // Moves pos_ to the next token; false at the end of the input.
+  // The first byte at or after p that is not white space, counting the lines passed;
+  // the sentinel stops it at the end of the window.
+  char const* skip_blanks(char const* p, std::uint64_t& line,
+                          std::uint64_t& line_offset) const noexcept {
+    for (char c = *p; is_space(c); c = *++p) {
+      if (c == '\n') {
+        ++line;
+        line_offset = window_offset_ + static_cast<std::uint64_t>(p - window_.get()) + 1;
+      }
+    }
+    return p;
+  }
+
+  // Moves pos_ to the next token, reading on as needed; false at the end of the input.
   bool skip_space();
 
   // Reads numbers from pos_ on as long as each has the form of almost every price
@@ -252,9 +271,8 @@ class price_scanner {
   void stop(read_problem::kind what, std::size_t quote_length);
   void stop_without_place(read_problem::kind what);
 
-  // The file runs day by day; the table holds one series per row.
   void store(table& price_table, double value) noexcept {
-    price_table[numbers_read_ % series_count][numbers_read_ / series_count] = value;
+    price_table.values()[cell_of(numbers_read_)] = value;
     ++numbers_read_;
   }
 
@@ -291,18 +309,8 @@ std::size_t price_scanner<Source>::fill(std::size_t wanted) {
 template <class Source>
 bool price_scanner<Source>::skip_space() {
   for (;;) {
-    char const* const window = window_.get();
-    char const* p = window + pos_;
-    for (;; ++p) {
-      char const c = *p;
-      if (c == '\n') {
-        ++line_;
-        line_offset_ = window_offset_ + static_cast<std::size_t>(p - window) + 1;
-      } else if (!is_space(c)) {
-        break;
-      }
-    }
-    pos_ = static_cast<std::size_t>(p - window);
+    pos_ = static_cast<std::size_t>(skip_blanks(window_.get() + pos_, line_, line_offset_) -
+                                    window_.get());
     if (pos_ != end_) return true;
     if (fill(1) == 0) return false;
   }
@@ -406,19 +414,14 @@ void price_scanner<Source>::read_plain_numbers(table& price_table) noexcept {
   std::uint64_t line_offset = line_offset_;
   std::size_t read = numbers_read_;
   double* const cells = price_table.values().data();
-  // Number k goes to series k mod 20 on day k div 20, stored series by series.
-  std::size_t cell = (read % series_count) * price_count + read / series_count;
+  std::size_t cell = cell_of(read);
   while (read < prices_needed) {
-    for (char c = *p; is_space(c); c = *++p) {
-      if (c == '\n') {
-        ++line;
-        line_offset = window_offset_ + static_cast<std::uint64_t>(p - window) + 1;
-      }
-    }
+    p = skip_blanks(p, line, line_offset);
     double value;
     char const* const after = read_plain_number(p, end, value);
     if (after == nullptr) break;
     cells[cell] = value;
+    // The next series on the same day, or the first series on the next day.
     cell += price_count;
     if (cell >= prices_needed) cell -= prices_needed - 1;
     ++read;
@@ -466,9 +469,8 @@ price_reading price_scanner<Source>::read() {
     pos_ += length;
   }
   // Prices that could not be read must not look like prices.
-  for (std::size_t k = numbers_read_; k < prices_needed; ++k) {
-    price_table[k % series_count][k / series_count] = nan;
-  }
+  for (std::size_t k = numbers_read_; k < prices_needed; ++k)
+    price_table.values()[cell_of(k)] = nan;
   return {std::move(price_table), std::move(problem_)};
 }
 
