@@ -52,6 +52,12 @@ malformed = {
 for name, token in malformed.items():
     price_seed(name, b"7 8\n9 " + token + b" 1 2\n", 5)
 
+# The one-word path for prices: up to eight digits around a point, and what must leave
+# it: a fraction of eight digits or more with no integer digits, numbers run together.
+price_seed("around_the_point",
+           days([[b"1234.5678", b"12345.6789", b".005250490", b"15.3.005250490", b"-.12345678",
+                  b"7.", b"0.00000001"][k % 7] for k in range(NEEDED)], b"\t"), 4096)
+
 # Numbers at and around the longest number the reader takes.
 longest = 65536
 price_seed("long_number", b"1 " + b"7" * (longest - 1) + b" 2", 65536)
@@ -63,5 +69,8 @@ values = [1.0, 0.0, -0.0, float("nan"), float("inf"), float("-inf"), 2 ** 0.5, -
           1e6, 123456.0, 1.7976931348623157e308, 5e-324, 2.2250738585072014e-308, 1e-100, -1e100]
 for k, value in enumerate(values):
     write("value_text", "value_%02d" % k, struct.pack("<d", value))
+# Exactly halfway between two six-digit texts: printf rounds these to even.
+for k, value in enumerate([12345.25, 12345.75, 0.5, 1.25e-3, 2.5e-5, 0.125]):
+    write("value_text", "halfway_%02d" % k, struct.pack("<d", value))
 write("value_text", "negative_nan", struct.pack("<Q", 0xFFF8000000000001))
 write("value_text", "all", b"".join(struct.pack("<d", v) for v in values))
