@@ -1,8 +1,9 @@
 // Daily log returns.
 #include "stats/log_returns.hpp"
 
-#include <cmath>
 #include <vector>
+
+#include "stats/logarithm.hpp"
 
 namespace price_correlation {
 
@@ -13,7 +14,7 @@ table compute_log_returns(const table& price_table) {
   for (std::size_t s = 0; s < price_table.rows(); ++s) {
     // Each price's logarithm is taken once and serves both returns next to its day.
     auto const prices = price_table[s];
-    for (std::size_t t = 0; t < days; ++t) logarithms[t] = std::log(prices[t]);
+    natural_log(prices, logarithms);
     // A return is the difference of two logarithms, not the log of the price ratio:
     // the two differ in the last bits.
     auto const returns = return_table[s];

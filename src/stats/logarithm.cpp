@@ -1,0 +1,305 @@
+// The natural logarithm, correctly rounded, from basic IEEE arithmetic only.
+//
+// Method. x = 2^k z with z in [0.70703125, 1.4140625); the top 11 bits of z pick one of 2048
+// intervals, and its constants C and -log(c) (c = C 2^-12 2^-e, close to 1/z). Then
+//   ln x = k ln2 + (-log c) + log1p(r),   r = z c - 1 = M C 2^-64 - 1,  |r| <= 2^-11,
+// where r comes exact from one 64-bit integer product (M: z's 53-bit significand; M C - 2^64
+// has at most 53 bits). t = k ln2_high + log_high is exact (both on the grid of 2^-42), and a
+// two-sum adds r to it without error. Everything smaller goes into one low part:
+// k ln2_low + log_low and the polynomial's terms beyond r. The two intervals beside 1 have
+// c = 1, so near 1 the result is r plus terms of order r^2: its relative accuracy holds all
+// the way to x = 1 +- 1 ulp.
+//
+// The fast result yh + yl is returned rounded when a rounding test proves that its error
+// bound cannot straddle a rounding boundary (the test of Ziv, as correctly rounded libraries
+// use it: yh == yh + yl * e, with e - 1 = 2^55 times the bound, plus margin). Otherwise an
+// accurate path computes ln x in 192-bit fixed point, 2 atanh((z-1)/(z+1)) + k ln2, to better
+// than 2^-128 relative, beyond the 2^-118 the hardest arguments of binary64 need.
+//
+// Error budget of the fast path, relative to ln x; tools/logarithm/check_error_bound.py
+// recomputes every figure (Sollya's supnorm for the polynomial, Gappa for the rounding of the
+// code as written, mpmath for the table) and fails if a constant below is too small:
+//
+//   step                                   k != 0              k == 0
+//   polynomial against log1p (Sollya)      2^-71.8 of log1p r  2^-71.8 of log1p r
+//   log_high + log_low against -log c      2^-97 absolute      2^-97 absolute
+//   k ln2 as ln2_high + ln2_low            2^-91.9 absolute    0
+//   evaluation rounding (Gappa)            2^-73.8 absolute    2^-63.41 beside 1, less
+//                                                              elsewhere (35 classes)
+//   least |ln x|                           0.3465              each interval's own
+//   total                                  2^-72.29            2^-63.41
+//
+// and the rounding test uses e - 1 >= 2^55 * total * (1 + 2^-40) + 2^-50.
+#include "stats/logarithm.hpp"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <span>
+
+#include "stats/logarithm_table.hpp"
+
+namespace price_correlation {
+namespace {
+
+namespace lt = logarithm_table;
+using u64 = std::uint64_t;
+using i64 = std::int64_t;
+using u128 = unsigned __int128;
+
+constexpr u64 exponent_mask = 0xfff0000000000000;
+constexpr u64 significand_mask = 0x000fffffffffffff;
+constexpr u64 implicit_bit = 0x0010000000000000;
+constexpr u64 smallest_normal = 0x0010000000000000;
+constexpr u64 infinity = 0x7ff0000000000000;
+
+// The rounding test's e for results with k != 0 and with k == 0 (see the budget above).
+constexpr double rounding_test_away_from_one = 1.0 + 0x1.a2p-18;
+constexpr double rounding_test_near_one = 1.0 + 0x1.82p-9;
+
+// The reduced argument of x = 2^k z (x positive and normal; k_bias adds to k).
+struct reduced {
+  i64 k;
+  u64 z_bits;
+  std::size_t index;
+};
+
+reduced reduce(u64 x_bits, i64 k_bias) noexcept {
+  u64 const shifted = x_bits - lt::offset;
+  // C++20 shifts a negative number arithmetically: k = floor(shifted / 2^52).
+  return {(static_cast<i64>(shifted) >> 52) + k_bias,
+          x_bits - (shifted & exponent_mask),
+          static_cast<std::size_t>((shifted >> lt::index_shift) & lt::index_mask)};
+}
+
+// ---- The accurate path: fixed point with 192 fraction bits -------------------------------
+
+// A non-negative number as four 64-bit limbs, least significant first: limbs 0..2 the
+// fraction (weights 2^-192 .. 2^-64), limb 3 the integer part.
+using fixed = std::array<u64, 4>;
+
+fixed add(fixed const& a, fixed const& b) noexcept {
+  fixed sum{};
+  u64 carry = 0;
+  for (std::size_t i = 0; i < sum.size(); ++i) {
+    u128 const s = u128{a[i]} + b[i] + carry;
+    sum[i] = static_cast<u64>(s);
+    carry = static_cast<u64>(s >> 64);
+  }
+  return sum;
+}
+
+// a - b for a >= b.
+fixed subtract(fixed const& a, fixed const& b) noexcept {
+  fixed difference{};
+  u64 borrow = 0;
+  for (std::size_t i = 0; i < difference.size(); ++i) {
+    u128 const d = u128{a[i]} - b[i] - borrow;
+    difference[i] = static_cast<u64>(d);
+    borrow = static_cast<u64>(d >> 64) & 1;
+  }
+  return difference;
+}
+
+bool less(fixed const& a, fixed const& b) noexcept {
+  for (std::size_t i = a.size(); i-- > 0;) {
+    if (a[i] != b[i]) return a[i] < b[i];
+  }
+  return false;
+}
+
+// a * b for two fractions (integer limbs zero), truncated to 192 fraction bits.
+fixed multiply(fixed const& a, fixed const& b) noexcept {
+  std::array<u64, 7> product{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    u64 carry = 0;
+    for (std::size_t j = 0; j < 3; ++j) {
+      u128 const p = u128{a[i]} * b[j] + product[i + j] + carry;
+      product[i + j] = static_cast<u64>(p);
+      carry = static_cast<u64>(p >> 64);
+    }
+    product[i + 3] = carry;
+  }
+  return {product[3], product[4], product[5], 0};
+}
+
+// a / d, truncated.
+fixed divide(fixed const& a, u64 d) noexcept {
+  fixed quotient{};
+  u64 remainder = 0;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    u128 const n = (u128{remainder} << 64) | a[i];
+    quotient[i] = static_cast<u64>(n / d);
+    remainder = static_cast<u64>(n % d);
+  }
+  return quotient;
+}
+
+bool is_zero(fixed const& a) noexcept { return (a[0] | a[1] | a[2] | a[3]) == 0; }
+
+// The bits of a from position `low` (0 = the lowest of limb 0) upwards, 64 of them.
+u64 bits_from(fixed const& a, int low) noexcept {
+  auto const limb = static_cast<std::size_t>(low / 64);
+  int const shift = low % 64;
+  u64 value = a[limb] >> shift;
+  if (shift != 0 && limb + 1 < a.size()) value |= a[limb + 1] << (64 - shift);
+  return value;
+}
+
+bool any_bit_below(fixed const& a, int position) noexcept {
+  auto const limb = static_cast<std::size_t>(position / 64);
+  for (std::size_t i = 0; i < limb; ++i) {
+    if (a[i] != 0) return true;
+  }
+  return (a[limb] & ((u64{1} << (position % 64)) - 1)) != 0;
+}
+
+// The double nearest to a * 2^-192 (a != 0, well inside the normal range), ties to even.
+double to_double(fixed const& a, bool negative) noexcept {
+  std::size_t top_limb = a.size() - 1;
+  while (a[top_limb] == 0) --top_limb;
+  int const top = static_cast<int>(top_limb) * 64 + 63 - std::countl_zero(a[top_limb]);
+  int const low = top - 52;
+  u64 significand = bits_from(a, low) & (2 * implicit_bit - 1);
+  bool const round_bit = ((bits_from(a, low - 1) & 1) != 0);
+  bool const sticky = any_bit_below(a, low - 1);
+  if (round_bit && (sticky || (significand & 1) != 0)) ++significand;
+  // A carry out of the significand makes it 2^53: the exponent field absorbs it.
+  auto const exponent = static_cast<u64>(low - 192 + 1023 + 52);
+  u64 const sign = negative ? u64{1} << 63 : 0;
+  return std::bit_cast<double>(sign | ((exponent << 52) + significand - implicit_bit));
+}
+
+// ln x for x = 2^k z by ln x = k ln2 + 2 atanh(t), t = (z - 1) / (z + 1), |t| < 0.172.
+double accurate_log(u64 x_bits, i64 k_bias) noexcept {
+  reduced const x = reduce(x_bits, k_bias);
+  u64 const m = (x.z_bits & significand_mask) | implicit_bit;
+  // z = m / one, with one = 2^52 above 1 and 2^53 below.
+  u64 const one = (x.z_bits >> 52) == 0x3ff ? implicit_bit : 2 * implicit_bit;
+  bool const z_below_one = m < one;
+  u64 const numerator = z_below_one ? one - m : m - one;
+  u64 const denominator = m + one;
+
+  // t = numerator / denominator, to 192 fraction bits.
+  fixed t{};
+  u64 remainder = numerator;
+  for (std::size_t i = 3; i-- > 0;) {
+    u128 const n = u128{remainder} << 64;
+    t[i] = static_cast<u64>(n / denominator);
+    remainder = static_cast<u64>(n % denominator);
+  }
+  // atanh t = t + t^3/3 + t^5/5 + ...; each term is below 2^-5 of the one before.
+  fixed const t2 = multiply(t, t);
+  fixed sum = t;
+  fixed power = t;
+  for (u64 odd = 3; !is_zero(power); odd += 2) {
+    power = multiply(power, t2);
+    sum = add(sum, divide(power, odd));
+  }
+  fixed const log_z = add(sum, sum);
+
+  u64 const k_magnitude = x.k < 0 ? static_cast<u64>(-x.k) : static_cast<u64>(x.k);
+  fixed k_ln2{};
+  u64 carry = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    u128 const p = u128{lt::ln2_fraction[2 - i]} * k_magnitude + carry;
+    k_ln2[i] = static_cast<u64>(p);
+    carry = static_cast<u64>(p >> 64);
+  }
+  k_ln2[3] = carry;
+
+  bool const k_negative = x.k < 0;
+  if (is_zero(log_z)) return to_double(k_ln2, k_negative);
+  if (x.k == 0) return to_double(log_z, z_below_one);
+  if (k_negative == z_below_one) return to_double(add(k_ln2, log_z), k_negative);
+  if (less(k_ln2, log_z)) return to_double(subtract(log_z, k_ln2), z_below_one);
+  return to_double(subtract(k_ln2, log_z), k_negative);
+}
+
+// ---- The fast path -----------------------------------------------------------------------
+
+// ln x from the fast path when its rounding test proves the result; otherwise the accurate
+// path's result, or nan (never a logarithm here) when the caller asks for the fast path alone.
+// Inlined into the row loop: a call per price would cost a sixth of the work.
+template <bool fall_back>
+[[gnu::always_inline]] inline double fast_log(u64 x_bits, i64 k_bias) noexcept {
+  reduced const x = reduce(x_bits, k_bias);
+  lt::interval const& entry = lt::intervals[x.index];
+
+  // r = m C 2^-64 - 1 exactly: m C - 2^64 has at most 53 bits, so the product modulo 2^64 is
+  // it, and its conversion to double is exact.
+  u64 const m = (x.z_bits & significand_mask) | implicit_bit;
+  double const r = static_cast<double>(static_cast<i64>(m * entry.reciprocal)) * 0x1p-64;
+
+  // t = k ln2_high + log_high is exact; s + sl = t + r exactly (two-sum).
+  auto const k = static_cast<double>(x.k);
+  double const t = k * lt::ln2_high + entry.log_high;
+  double const t_low = k * lt::ln2_low + entry.log_low;
+  double const s = t + r;
+  double const r_part = s - t;
+  double const sl = (t - (s - r_part)) + (r - r_part);
+
+  // log1p(r) = r + r^2 (-1/2 + r (c3 + r (c4 + r (c5 + r c6)))).
+  double q = lt::c5 + r * lt::c6;
+  q = lt::c4 + r * q;
+  q = lt::c3 + r * q;
+  q = -0.5 + r * q;
+  double const p = (r * r) * q;
+
+  double const low = sl + (t_low + p);
+  double const yh = s + low;
+  double const yl = low - (yh - s);
+  double const e = x.k == 0 ? rounding_test_near_one : rounding_test_away_from_one;
+  if (yh == yh + yl * e) [[likely]] return yh;
+  if constexpr (fall_back) {
+    return accurate_log(x_bits, k_bias);
+  } else {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
+
+// Positive normal numbers: everything but zeros, subnormals, negatives, inf and nan.
+bool is_positive_normal(u64 bits) noexcept {
+  return bits - smallest_normal < infinity - smallest_normal;
+}
+
+double log_of_other(double x) noexcept {
+  auto const bits = std::bit_cast<u64>(x);
+  if (x != x) return x + x;  // nan, quieted
+  if (bits == infinity) return x;
+  if ((bits << 1) == 0) return -std::numeric_limits<double>::infinity();
+  if ((bits >> 63) != 0) return std::numeric_limits<double>::quiet_NaN();
+  // A subnormal: scaled by 2^52 it is normal and exact.
+  return fast_log<true>(std::bit_cast<u64>(x * 0x1p52), -52);
+}
+
+}  // namespace
+
+double natural_log(double x) noexcept {
+  auto const bits = std::bit_cast<u64>(x);
+  if (is_positive_normal(bits)) [[likely]] return fast_log<true>(bits, 0);
+  return log_of_other(x);
+}
+
+void natural_log(std::span<double const> arguments, std::span<double> logarithms) noexcept {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    auto const bits = std::bit_cast<u64>(arguments[i]);
+    logarithms[i] = is_positive_normal(bits) ? fast_log<true>(bits, 0) : log_of_other(arguments[i]);
+  }
+}
+
+namespace logarithm_paths {
+
+std::optional<double> fast(double x) noexcept {
+  double const y = fast_log<false>(std::bit_cast<u64>(x), 0);
+  if (y != y) return std::nullopt;
+  return y;
+}
+
+double accurate(double x) noexcept { return accurate_log(std::bit_cast<u64>(x), 0); }
+
+}  // namespace logarithm_paths
+
+}  // namespace price_correlation
