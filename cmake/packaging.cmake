@@ -1,8 +1,39 @@
-# Installation of the tool under GNU directories, and its Debian package through CPack
-# (`cpack -G DEB` in a build directory; not part of the default build).
+# Installation of the tool under GNU directories, and its packages through CPack (not
+# part of the default build): in a build directory, `cpack -G DEB` on Linux makes the
+# Debian package, `cpack -G ZIP` on Windows the zip for Windows users.
 include(GNUInstallDirs)
 
 install(TARGETS price_correlation RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Files only a package carries are installed as components left out of a plain
+# `cmake --install`; each package names the components it holds.
+set(PRICE_CORRELATION_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+if(WIN32)
+  # The zip unpacks to one folder holding the .exe, the README, the licence and the
+  # manual page as HTML (installed by docs/), side by side.
+  install(TARGETS price_correlation RUNTIME DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
+  install(FILES README.md LICENSE DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};windows_zip;/")
+  set(CPACK_PACKAGE_FILE_NAME price-correlation-${PROJECT_VERSION}-win64)
+else()
+  # Debian wants the copyright and the changelog in /usr/share/doc/PACKAGE (the
+  # changelog gzipped, like the manual pages, by the pre-build script below).
+  set(debian_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/price-correlation)
+  install(FILES ${PRICE_CORRELATION_PACKAGING_DIR}/debian/copyright
+    ${PRICE_CORRELATION_PACKAGING_DIR}/debian/changelog
+    DESTINATION ${debian_doc_dir} COMPONENT debian EXCLUDE_FROM_ALL)
+  # The override explains why a static PIE has no NEEDED entries; a dynamically
+  # linked tool, or a static one that is not a PIE, does not need it.
+  if(PRICE_CORRELATION_STATIC AND PRICE_CORRELATION_HAS_STATIC_PIE)
+    install(FILES ${PRICE_CORRELATION_PACKAGING_DIR}/debian/lintian-overrides
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+      RENAME price-correlation COMPONENT debian EXCLUDE_FROM_ALL)
+  endif()
+  # The whole install (every component a plain install holds) and the Debian files.
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
+endif()
 
 set(PRICE_CORRELATION_PACKAGE_CONTACT
   "price_correlation maintainers <maintainers@price-correlation.invalid>"
@@ -22,6 +53,8 @@ tab-separated text. Its results are exact to the bit: the same input gives the
 same bytes on every run.")
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB)
+elseif(WIN32)
+  set(CPACK_GENERATOR ZIP)
 endif()
 set(CPACK_STRIP_FILES ON)
 
@@ -33,7 +66,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The C and C++ runtime dependencies, as dpkg-shlibdeps finds them in the binary;
 # a statically linked binary simply gets none.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Debian ships manual pages compressed; a plain `cmake --install` leaves them as they are.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_manual_pages.cmake)
+# Debian ships manual pages and changelogs compressed; a plain `cmake --install` leaves
+# the page as it is.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_documentation.cmake)
 
 include(CPack)

@@ -3,7 +3,9 @@
 #
 # Usage: tools/check_debian_package.sh BUILD_DIRECTORY
 # Checks the control fields, that the tool and its gzipped manual page lie under /usr,
-# that the page is the one in docs/, and that the packaged tool computes the example.
+# that the page is the one in docs/, that the copyright file carries LICENSE's terms and
+# the changelog's newest entry the package's version, that the packaged tool computes
+# the example, and that lintian finds no error or warning that has no override.
 set -euo pipefail
 
 program=check_debian_package.sh
@@ -37,7 +39,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
   fail "unexpected file name $deb"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{ print $NF }')
-for path in ./usr/bin/price_correlation ./usr/share/man/man1/price_correlation.1.gz; do
+doc=./usr/share/doc/price-correlation
+for path in ./usr/bin/price_correlation ./usr/share/man/man1/price_correlation.1.gz \
+  $doc/copyright $doc/changelog.gz; do
   grep -qxF "$path" <<<"$contents" || fail "$path is not in the package; it holds:
 $contents"
 done
@@ -53,6 +57,16 @@ fi
 gzip -dc "$unpacked/usr/share/man/man1/price_correlation.1.gz" | cmp -s - "$root/docs/price_correlation.1" ||
   fail "the packaged manual page is not docs/price_correlation.1"
 
+# The copyright file ends with LICENSE's terms, indented one space, with " ." for each
+# empty line (DEP-5's form of a licence text).
+sed -n '/^Permission/,$p' "$root/LICENSE" | sed 's/^$/./; s/^/ /' >"$output/license.expected"
+sed -n '/^ Permission/,$p' "$unpacked/$doc/copyright" | cmp -s - "$output/license.expected" ||
+  fail "the licence in $doc/copyright is not the text of LICENSE"
+gzip -dc "$unpacked/$doc/changelog.gz" >"$output/changelog"
+changelog_version=$(dpkg-parsechangelog -l "$output/changelog" -S Version)
+[ "$changelog_version" = "$version" ] ||
+  fail "the changelog's newest entry is for $changelog_version, the package is $version"
+
 run=$output/example_run
 mkdir -p "$run"
 cp "$root/example/pricesperday.txt" "$run/"
@@ -61,4 +75,11 @@ for result in cross.txt distance.txt; do
   cmp -s "$run/$result" "$root/example/$result" || fail "the packaged tool wrote another $result"
 done
 
-echo "$program: $(basename "$deb") holds the tool and its manual page; Depends: $(field Depends)"
+# Debian's own checker: any error or warning without an override in the package fails.
+command -v lintian >/dev/null || fail "lintian is not installed (Debian: apt-get install lintian)"
+lintian --fail-on error,warning "$deb" >"$output/lintian.log" 2>&1 ||
+  { cat "$output/lintian.log" >&2; fail "lintian found problems in $(basename "$deb")"; }
+overridden=$(lintian --show-overrides "$deb" 2>/dev/null | grep -c '^O:' || true)
+
+echo "$program: $(basename "$deb") holds the tool, its manual page, copyright and changelog;" \
+  "Depends: $(field Depends); lintian: clean, $overridden tag(s) overridden"
