@@ -17,8 +17,9 @@ Usage:
   tools/cluster_series.py [--names FILE] DISTANCE_FILE
       prints the order and the joins, closest first, for people to read.
   tools/cluster_series.py --plot-data DIRECTORY [--names FILE] [DISTANCE_FILE]
-      writes what tools/plot_matrices.sh draws into DIRECTORY: the order (the series
-      in their order if no DISTANCE_FILE is given), the axis labels and the tree.
+      writes what tools/plot_matrices.sh draws into DIRECTORY: where each series
+      stands (in series order if no DISTANCE_FILE is given), the axis labels and the
+      tree.
 
 DISTANCE_FILE is distance.txt as price_correlation writes it: 20 lines of 20 values,
 each followed by a tab. FILE holds 20 non-empty lines, the names of series 1 to 20.
@@ -67,17 +68,14 @@ def text_lines(path):
 def read_names(path):
     """The 20 names of FILE, one a line, series 1 first."""
     lines = text_lines(path)
+    shape = f"each of the {SERIES} lines names a series"
     for number, line in enumerate(lines, start=1):
         if number > SERIES:
-            raise Refusal(f"{path}: line {number}: more than {SERIES} lines; "
-                          f"one name for each of the {SERIES} series is needed")
+            raise Refusal(f"{path}: line {number} is one too many; {shape}")
         if line.strip() == "":
-            raise Refusal(f"{path}: line {number} is empty; "
-                          f"it should name series {number}")
+            raise Refusal(f"{path}: line {number} is empty; {shape}")
     if len(lines) < SERIES:
-        missing = len(lines) + 1
-        raise Refusal(f"{path}: line {missing} is missing; "
-                      f"it should name series {missing} ({SERIES} lines are needed)")
+        raise Refusal(f"{path}: line {len(lines) + 1} is missing; {shape}")
     return lines
 
 
@@ -168,10 +166,12 @@ def describe(node, names):
 
 def report(order, joins, names):
     """The order and the joins as text for people."""
-    lines = ["Order: " + " ".join(str(series) for series in order)]
+    lines = ["Order (the pictures' rows top to bottom, columns left to right): "
+             + " ".join(str(series) for series in order)]
     if names is not None:
-        lines += [f"  {position:2}  series {series:2}  {names[series - 1]}"
-                  for position, series in enumerate(order, start=1)]
+        lines.append("place  series  name")
+        lines += [f"{place:5}  {series:6}  {names[series - 1]}"
+                  for place, series in enumerate(order, start=1)]
     lines.append("")
     lines.append("Joins, closest first (height: the average distance between the two groups)")
     lines.append("step  height      size  joins")
@@ -188,12 +188,14 @@ def gnuplot_string(text):
 
 
 def tree_segments(order, joins):
-    """The tree in drawing coordinates, and the top of its finite part.
+    """The tree in drawing coordinates: its segments, the top of its finite part and
+    the height of the whole drawing.
 
     Positions run 1 to 20 along the order; a leaf stands at height 0, a join at its
-    height. Joins that are not finite stand above the finite part, one step apart,
-    in the order they were made. Each segment is (position, height, position, height,
-    finite).
+    height, its branches rising from the middle of each group joined. The finite part
+    ends at the first tick at or above the highest finite join; joins that are not
+    finite stand above it, a tenth of it apart, in the order they were made. Each
+    segment is (position, height, position, height, finite).
     """
     finite_heights = [height for _, _, height, _ in joins if math.isfinite(height)]
     top = TREE_TICK * max(1, math.ceil(max(finite_heights, default=0.0) / TREE_TICK))
@@ -214,30 +216,32 @@ def tree_segments(order, joins):
 
 
 def write_plot_data(directory, names, distance_path):
-    """Writes DIRECTORY/order (the series, one line), DIRECTORY/labels.gp (gnuplot's
-    x and y tic labels in that order), and, when clustering, DIRECTORY/tree (one
-    segment a line) and DIRECTORY/tree.gp (its scale)."""
+    """Writes DIRECTORY/layout.gp: gnuplot's `position` of each series (1 to 20 along
+    the axes), the tic labels in that order and the longest label's length; and, when
+    clustering, the tree's scale there and its segments in DIRECTORY/tree, one a line."""
     if distance_path is None:
         order, joins = list(range(1, SERIES + 1)), None
     else:
         order, joins = cluster(read_distances(distance_path))
+    position = [0] * SERIES
+    for place, series in enumerate(order, start=1):
+        position[series - 1] = place
     labels = [names[series - 1] if names else str(series) for series in order]
-    tics = ", ".join(f"{gnuplot_string(label)} {position}"
-                     for position, label in enumerate(labels, start=1))
-    files = {
-        "order": " ".join(str(series) for series in order) + "\n",
-        "labels.gp": (f"set xtics ({tics})\nset ytics ({tics})\n"
-                      f"longest_label = {max(len(label) for label in labels)}\n"),
-    }
+    tics = ", ".join(f"{gnuplot_string(label)} {place}"
+                     for place, label in enumerate(labels, start=1))
+    # A single-quoted gnuplot string takes every character as it is but the quote.
+    layout = [f"array position[{SERIES}] = [{', '.join(map(str, position))}]",
+              "series_tics = '(" + tics.replace("'", "''") + ")'",
+              f"longest_label = {max(len(label) for label in labels)}"]
     if joins is not None:
         segments, top, height = tree_segments(order, joins)
-        files["tree"] = "".join(f"{p1:g} {h1!r} {p2:g} {h2!r} {int(finite)}\n"
-                                for p1, h1, p2, h2, finite in segments)
-        files["tree.gp"] = (f"tree_top = {top!r}\ntree_height = {height!r}\n"
-                            f"tree_not_finite = {int(height > top)}\n")
-    for name, text in files.items():
-        with open(os.path.join(directory, name), "w", encoding="utf-8") as file:
-            file.write(text)
+        layout += [f"tree_top = {top!r}", f"tree_height = {height!r}",
+                   f"tree_tick = {TREE_TICK!r}"]
+        with open(os.path.join(directory, "tree"), "w", encoding="utf-8") as file:
+            file.writelines(f"{p1:g} {h1!r} {p2:g} {h2!r} {int(finite)}\n"
+                            for p1, h1, p2, h2, finite in segments)
+    with open(os.path.join(directory, "layout.gp"), "w", encoding="utf-8") as file:
+        file.write("\n".join(layout) + "\n")
 
 
 def main(arguments):
