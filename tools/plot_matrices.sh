@@ -25,7 +25,7 @@ cluster=
 while [ $# -gt 0 ]; do
   case $1 in
     --names)
-      [ $# -ge 2 ] && [ -z "$names" ] || fail "$usage"
+      if [ $# -lt 2 ] || [ -n "$names" ]; then fail "$usage"; fi
       names=$2
       shift 2
       ;;
@@ -106,5 +106,5 @@ fi
 # Drawn aside first, so that a failed drawing leaves no picture behind. GNUPLOT_LIB lets
 # plot_matrices.gp load the layout script beside it.
 GNUPLOT_LIB=$here gnuplot -c "$here/plot_matrices.gp" "$work" "$work/matrices.png" \
-  "$run_directory" $layout || fail "gnuplot could not draw the matrices of $run_directory"
+  "$run_directory" ${layout:+"$layout"} || fail "gnuplot could not draw the matrices of $run_directory"
 cp "$work/matrices.png" "$output" || fail "$output: cannot be written"
