@@ -48,7 +48,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 command -v gnuplot >/dev/null || fail "gnuplot is not installed (Debian: apt-get install gnuplot-nox)"
 if [ -n "$names$cluster" ]; then
-  command -v python3 >/dev/null || fail "--names and --cluster need python3 (Debian: apt-get install python3)"
+  command -v python3 >/dev/null ||
+    fail "--names and --cluster need python3 (Debian: apt-get install python3)"
 fi
 
 work=$(mktemp -d)
@@ -106,5 +107,6 @@ fi
 # Drawn aside first, so that a failed drawing leaves no picture behind. GNUPLOT_LIB lets
 # plot_matrices.gp load the layout script beside it.
 GNUPLOT_LIB=$here gnuplot -c "$here/plot_matrices.gp" "$work" "$work/matrices.png" \
-  "$run_directory" ${layout:+"$layout"} || fail "gnuplot could not draw the matrices of $run_directory"
+  "$run_directory" ${layout:+"$layout"} ||
+  fail "gnuplot could not draw the matrices of $run_directory"
 cp "$work/matrices.png" "$output" || fail "$output: cannot be written"
