@@ -11,7 +11,8 @@ lower series number comes first, so the order is the same on every run.
 A distance that is nan or infinite counts as larger than every finite one, and so does
 the average of two groups when any of its distances is not finite: series with such
 distances join only after every finite join, in series order, at no height on the
-distance scale ("not finite").
+distance scale ("not finite"). A matrix that is not symmetric is refused: the tool
+mirrors every cell, so which of two differing cells to trust is unknown.
 
 Usage:
   tools/cluster_series.py [--names FILE] DISTANCE_FILE
@@ -269,7 +270,11 @@ def main(arguments):
         write_plot_data(options["--plot-data"], names, distance_path)
     else:
         order, joins = cluster(read_distances(distance_path))
-        sys.stdout.write(report(order, joins, names))
+        try:
+            sys.stdout.write(report(order, joins, names))
+            sys.stdout.flush()
+        except OSError as error:
+            raise Refusal(f"standard output cannot be written: {error.strerror}") from None
 
 
 if __name__ == "__main__":
