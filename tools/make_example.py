@@ -5,9 +5,10 @@ The 20 series are four sectors of five stocks (series 1-5, 6-10, 11-15, 16-20). 
 day's log return of a stock is a market factor shared by all, a factor of its sector,
 and noise of its own, so the correlation matrix shows four blocks of strongly
 correlated stocks on a weaker market-wide background. The fixed seed makes the file
-the same on every run.
+the same on every run. With --names FILE it also writes the series' names, one a line,
+each its sector and its series number (for example "Energy 3"), for the pictures.
 
-Usage: tools/make_example.py > example/pricesperday.txt
+Usage: tools/make_example.py [--names example/names.txt] > example/pricesperday.txt
 """
 
 import math
@@ -18,9 +19,21 @@ SEED = 20261216
 DAYS = 253
 SECTORS = 4
 STOCKS_PER_SECTOR = 5
+SECTOR_NAMES = ("Energy", "Banks", "Technology", "Utilities")
+
+
+def write_names(path: str) -> None:
+    with open(path, "w", encoding="utf-8", newline="\n") as file:
+        for series in range(SECTORS * STOCKS_PER_SECTOR):
+            file.write(f"{SECTOR_NAMES[series // STOCKS_PER_SECTOR]} {series + 1}\n")
 
 
 def main() -> None:
+    arguments = sys.argv[1:]
+    if arguments:
+        if len(arguments) != 2 or arguments[0] != "--names":
+            sys.exit("usage: make_example.py [--names FILE] > pricesperday.txt")
+        write_names(arguments[1])
     rng = random.Random(SEED)
     stocks = []
     for sector in range(SECTORS):

@@ -1,29 +1,45 @@
 # Heatmaps of a correlation matrix and its distance matrix, side by side in one PNG.
-# Called by plot_matrices.sh as `gnuplot -c plot_matrices.gp CELLS OUTPUT RUN`, where the
-# directory CELLS holds, for each matrix M (cross, distance), M.finite with a
+# Called by plot_matrices.sh as `gnuplot -c plot_matrices.gp CELLS OUTPUT RUN [LAYOUT]`,
+# where the directory CELLS holds, for each matrix M (cross, distance), M.finite with a
 # "column row value" line for each finite cell and M.other with a "column row text" line
 # for each nan or infinite one (series numbered 1 to 20); RUN names the run in the title.
+# Without LAYOUT the series stand in their order, numbered. LAYOUT "named" or
+# "clustered" hands the drawing to plot_matrices_layout.gp, found beside this script
+# through GNUPLOT_LIB, which plot_matrices.sh sets.
 
 cells = ARG1
 output = ARG2
 run = ARG3
+layout = ARGC >= 4 ? ARG4 : ""
 
 set encoding utf8
-set terminal pngcairo size 1600,760 font "DejaVu Sans,11" noenhanced
-set output output
 
 # The plot command for one matrix: finite cells coloured by the palette; the others
 # grey, hatched and labelled with their text. Either list may be empty.
+# `place` says where a cell stands: its column and row, or, when a layout moves the
+# series, their positions.
 has_cells(file) = system("test -s '" . file . "' && echo 1 || echo 0") + 0
-box = "using 1:2:(0.5):(0.5)"
-finite_part(file) = sprintf("'%s' %s:3 with boxxyerror fillcolor palette", file, box)
-other_part(file) = sprintf("'%s' %s with boxxyerror fillcolor rgb nan_colour, ", file, box) . \
-  sprintf("'%s' %s with boxxyerror fillstyle transparent pattern 5 fillcolor rgb nan_hatch, ", file, box) . \
-  sprintf("'%s' using 1:2:3 with labels font ',8' textcolor rgb 'black'", file)
+place = "1:2"
+box(dummy) = "using " . place . ":(0.5):(0.5)"
+finite_part(file) = sprintf("'%s' %s:3 with boxxyerror fillcolor palette", file, box(0))
+other_part(file) = sprintf("'%s' %s with boxxyerror fillcolor rgb nan_colour, ", file, box(0)) . \
+  sprintf("'%s' %s with boxxyerror fillstyle transparent pattern 5 fillcolor rgb nan_hatch, ", file, box(0)) . \
+  sprintf("'%s' using %s:3 with labels font ',8' textcolor rgb 'black'", file, place)
 plot_matrix(name) = "plot " . \
   (has_cells(cells . "/" . name . ".finite") ? finite_part(cells . "/" . name . ".finite") : "") . \
   (has_cells(cells . "/" . name . ".finite") && has_cells(cells . "/" . name . ".other") ? ", " : "") . \
   (has_cells(cells . "/" . name . ".other") ? other_part(cells . "/" . name . ".other") : "")
+
+nan_colour = "#b4b4b4"
+nan_hatch = "#6e6e6e"
+
+if (layout ne "") {
+  load "plot_matrices_layout.gp"
+  exit
+}
+
+set terminal pngcairo size 1600,760 font "DejaVu Sans,11" noenhanced
+set output output
 
 set size ratio -1
 set xrange [0.5:20.5]
@@ -37,9 +53,6 @@ unset key
 set colorbox vertical user origin graph 1.03, graph 0 size graph 0.035, graph 1
 set style fill solid 1.0 noborder
 set datafile missing ""
-
-nan_colour = "#b4b4b4"
-nan_hatch = "#6e6e6e"
 
 set multiplot title "price_correlation: " . run . "   (series 1 to 20; row r, column c: series r with series c)" font ",13"
 

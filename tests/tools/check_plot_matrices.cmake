@@ -10,68 +10,13 @@ if(NOT bash OR NOT gnuplot)
   return()
 endif()
 
-# Writes a 20 x 20 matrix as the tool does: each value followed by a tab. Sectors of five
-# series, with series 3 nan throughout, as a price that never changes makes it, and one
-# infinite cell.
-function(write_matrix file diagonal inside outside odd_cell)
-  set(text "")
-  foreach(row RANGE 1 20)
-    foreach(column RANGE 1 20)
-      math(EXPR row_sector "(${row} - 1) / 5")
-      math(EXPR column_sector "(${column} - 1) / 5")
-      if(row EQUAL 3 OR column EQUAL 3)
-        set(value nan)
-      elseif(row EQUAL 8 AND column EQUAL 10)
-        set(value ${odd_cell})
-      elseif(row EQUAL column)
-        set(value ${diagonal})
-      elseif(row_sector EQUAL column_sector)
-        set(value ${inside})
-      else()
-        set(value ${outside})
-      endif()
-      string(APPEND text "${value}\t")
-    endforeach()
-    string(APPEND text "\n")
-  endforeach()
-  file(WRITE ${file} "${text}")
-endfunction()
-
-# Runs the script; sets status, out and err in the caller.
-function(plot run_directory picture)
-  execute_process(COMMAND ${bash} ${SCRIPT} ${run_directory} ${picture}
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(status ${status} PARENT_SCOPE)
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/plot_matrices_support.cmake)
 
 file(REMOVE_RECURSE ${SCRATCH})
 set(good ${SCRATCH}/good)
-write_matrix(${good}/cross.txt 1 0.7 2.5e-005 -inf)
-write_matrix(${good}/distance.txt 0 0.774597 1.22474 inf)
-
+write_run(${good})
 plot(${good} ${SCRATCH}/good.png)
-if(NOT status EQUAL 0 OR NOT out STREQUAL "" OR NOT err STREQUAL "")
-  message(FATAL_ERROR "plot_matrices.sh exited ${status}, printing: ${out}${err}")
-endif()
-if(NOT EXISTS ${SCRATCH}/good.png)
-  message(FATAL_ERROR "plot_matrices.sh drew no picture")
-endif()
-# A PNG opens with its 8-byte signature and the IHDR chunk: width and height, 4 bytes
-# each, big-endian, from byte 16.
-file(READ ${SCRATCH}/good.png header LIMIT 24 HEX)
-string(SUBSTRING "${header}" 0 16 signature)
-string(SUBSTRING "${header}" 32 8 width)
-string(SUBSTRING "${header}" 40 8 height)
-if(NOT signature STREQUAL "89504e470d0a1a0a")
-  message(FATAL_ERROR "the picture is no PNG: it starts ${header}")
-endif()
-math(EXPR width "0x${width}")
-math(EXPR height "0x${height}")
-if(NOT width EQUAL 1600 OR NOT height EQUAL 760)
-  message(FATAL_ERROR "the picture is ${width} x ${height}, not 1600 x 760")
-endif()
+expect_picture(${SCRATCH}/good.png 1600 760)
 
 # A matrix the tool cannot have written: a message naming the place, and no picture.
 # `line` is line 4 of the good distance.txt, without its line end; `change` makes it
