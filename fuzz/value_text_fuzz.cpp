@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "files/matrix_writer.hpp"
+#include "files/value_text.hpp"
 
 namespace {
 

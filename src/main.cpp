@@ -7,6 +7,7 @@
 #include "files/matrix_writer.hpp"
 #include "files/price_reader.hpp"
 #include "files/text_files.hpp"
+#include "files/value_text.hpp"
 #include "stats/correlation.hpp"
 #include "stats/distance.hpp"
 #include "stats/log_returns.hpp"

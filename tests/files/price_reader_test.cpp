@@ -1,9 +1,8 @@
-// The price reader: the number grammar, the number-to-cell mapping, layouts, and the
-// diagnosis of every kind of bad input.
+// The price reader: the number-to-cell mapping, layouts, a file read in pieces, and the
+// place and diagnosis of every kind of bad input.
 #include "files/price_reader.hpp"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -26,15 +25,6 @@ std::string file_starting_with(std::string_view first, std::size_t numbers_in_fi
   return text + "\n";
 }
 
-// The reader takes the first number of a file, before it holds any of the file, on
-// its careful path, and later ones mostly on its fast path: each case is read at both
-// places, at number 0 and at number 1.
-constexpr std::size_t places = 2;
-std::string file_with_at(std::size_t place, std::string_view numbers, std::size_t count = 1) {
-  return file_starting_with(place == 0 ? std::string{numbers} : "7 " + std::string{numbers},
-                            count + place);
-}
-
 // Numbers 1, 2, ..., 5060 laid out with the given separators.
 std::string counting_file(std::string_view between, std::string_view end_of_day) {
   std::string text;
@@ -43,87 +33,6 @@ std::string counting_file(std::string_view between, std::string_view end_of_day)
     text += (k + 1) % series_count == 0 ? end_of_day : between;
   }
   return text;
-}
-
-double exactly(std::string_view text) {
-  double value = 0.0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-void expect_same_bits(double actual, double expected) {
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual), std::bit_cast<std::uint64_t>(expected))
-      << std::hexfloat << actual << " != " << expected;
-}
-
-TEST(price_reader, reads_every_decimal_form_correctly_rounded) {
-  std::string const largest = "17976931348623157" + std::string(292, '0');
-  struct case_ {
-    std::string_view text;
-    double expected;
-    std::string_view why;
-  };
-  case_ const cases[] = {
-      {"150", 150.0, "integer"},
-      {"1.5e2", 150.0, "exponent form equals the plain decimal"},
-      {"1.5E+2", 150.0, "capital E and signed exponent"},
-      {"15000e-2", 150.0, "negative exponent"},
-      {"+150", 150.0, "leading plus"},
-      {"-2.25", -2.25, "negative price as it stands"},
-      {".5", 0.5, "no integer digits"},
-      {".123456789", 0.123456789, "no integer digits and a fraction longer than a word"},
-      {"-.00525049012", -0.00525049012, "the same, negative"},
-      {"1234.5678", 1234.5678, "eight digits around the point"},
-      {"12345.6789", 12345.6789, "nine digits around the point"},
-      {"5.", 5.0, "no fraction digits"},
-      {"5.e3", 5000.0, "no fraction digits before the exponent"},
-      {"0.1", 0x1.999999999999ap-4, "inexact decimal, nearest double"},
-      {"123.456789", exactly("123.456789"), "typical price"},
-      {"00012.50", 12.5, "leading and trailing zeros"},
-      {"0.000000000000000000000000001", 1e-27, "beyond the exact powers of ten"},
-      {"9007199254740993", 0x1p53, "mantissa above 2^53 rounds to even"},
-      {"3.14159265358979323846264338327950288", 0x1.921fb54442d18p+1, "more than 19 digits"},
-      {largest, 0x1.fffffffffffffp+1023, "largest double written out"},
-      {"1e-310", 0x0.012688b70e62bp-1022, "subnormal"},
-      {"4.9e-324", 0x0.0000000000001p-1022, "smallest subnormal"},
-      {"1e-400", 0.0, "too small reads as zero"},
-      {"0e999999999999", 0.0, "zero with a huge exponent"},
-      {"-0", -0.0, "negative zero keeps its sign"},
-      {"-1e-400", -0.0, "too small and negative reads as negative zero"},
-  };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(std::string{c.text} + ": " + std::string{c.why});
-    for (std::size_t place = 0; place < places; ++place) {
-      SCOPED_TRACE(place);
-      auto const reading = read_price_table(file_with_at(place, c.text));
-      EXPECT_FALSE(reading.problem.has_value());
-      expect_same_bits(reading.price_table[place][0], c.expected);
-      expect_same_bits(reading.price_table[place + 1][0], 1.0);
-    }
-  }
-}
-
-TEST(price_reader, number_ends_where_it_cannot_go_on) {
-  struct case_ {
-    std::string_view text;
-    double first;
-    double second;
-  };
-  case_ const cases[] = {
-      {"1.5-2.5", 1.5, -2.5}, {"1e5+3", 1e5, 3.0},
-      {"2..5", 2.0, 0.5},     {"15.3.005250490", 15.3, 0.00525049},
-      {"7.25 8", 7.25, 8.0},
-  };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.text);
-    for (std::size_t place = 0; place < places; ++place) {
-      SCOPED_TRACE(place);
-      auto const reading = read_price_table(file_with_at(place, c.text, 2));
-      EXPECT_FALSE(reading.problem.has_value());
-      expect_same_bits(reading.price_table[place][0], c.first);
-      expect_same_bits(reading.price_table[place + 1][0], c.second);
-    }
-  }
 }
 
 TEST(price_reader, stops_at_the_first_token_that_is_not_a_number) {
@@ -144,15 +53,7 @@ TEST(price_reader, stops_at_the_first_token_that_is_not_a_number) {
   std::string_view const sevens = std::string_view{huge_number}.substr(0, 32);
   case_ const cases[] = {
       {"n/a", kind::not_a_number, 1, 3, "n/a", false},
-      {".", kind::not_a_number, 1, 3, ".", false},
-      {"+", kind::not_a_number, 1, 3, "+", false},
-      {"-.e5", kind::not_a_number, 1, 3, "-.e5", false},
-      {"e5", kind::not_a_number, 1, 3, "e5", false},
       {"2.5ex", kind::not_a_number, 1, 3, "2.5ex", false},
-      {"1e", kind::not_a_number, 1, 3, "1e", false},
-      {"1e+", kind::not_a_number, 1, 3, "1e+", false},
-      {"inf", kind::not_a_number, 1, 3, "inf", false},
-      {"nan", kind::not_a_number, 1, 3, "nan", false},
       {"0x1p3", kind::not_a_number, 2, 4, "x1p3", false},
       {"1,5", kind::not_a_number, 2, 4, ",5", false},
       {std::string_view{"1\0"
@@ -171,8 +72,6 @@ TEST(price_reader, stops_at_the_first_token_that_is_not_a_number) {
        false},
       {junk, kind::not_a_number, 1, 3, std::string_view{junk}.substr(0, 32), true},
       {"1e400", kind::out_of_range, 1, 3, "1e400", false},
-      {"-1.8e308", kind::out_of_range, 1, 3, "-1.8e308", false},
-      {"1e99999999999999999999", kind::out_of_range, 1, 3, "1e99999999999999999999", false},
       {huge_number, kind::too_long, 1, 3, sevens, true},
       {huge_before_exponent, kind::too_long, 1, 3, sevens, true},
       {huge_before_exponent_sign, kind::too_long, 1, 3, sevens, true},

@@ -1,0 +1,186 @@
+// The value text: six significant digits computed exactly from a double's bits, and
+// the printf route for the values outside the exact one's range.
+#include "files/value_text.hpp"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace price_correlation {
+namespace {
+
+constexpr int significant_digits = 6;
+constexpr std::uint64_t smallest_six_digits = 100'000;
+constexpr std::uint64_t beyond_six_digits = 1'000'000;
+
+// Writes the exponent part, "e-005" or "e+12", with at least `width` digits.
+char* write_exponent(char* out, int exponent, int width) noexcept {
+  *out++ = 'e';
+  *out++ = exponent < 0 ? '-' : '+';
+  unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+  char digits[4];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  for (int pad = count; pad < width; ++pad) *out++ = '0';
+  while (count != 0) *out++ = digits[--count];
+  return out;
+}
+
+// The printf route: general notation with 6 significant digits, exactly as %.6g in
+// the C locale, with the exponent padded to the wanted width.
+char* format_by_to_chars(char* out, double value, int exponent_digits) noexcept {
+  auto const [end, error] = std::to_chars(out, out + longest_value_text, value,
+                                          std::chars_format::general, significant_digits);
+  // The exponent comes with at least two digits; pad it to the wanted width.
+  char* const e = static_cast<char*>(std::memchr(out, 'e', static_cast<std::size_t>(end - out)));
+  if (e == nullptr) return end;
+  char* const digits = e + 2;  // after the sign
+  auto const width = end - digits;
+  if (width >= exponent_digits) return end;
+  auto const pad = exponent_digits - width;
+  std::memmove(digits + pad, digits, static_cast<std::size_t>(width));
+  std::memset(digits, '0', static_cast<std::size_t>(pad));
+  return end + pad;
+}
+
+#ifdef __SIZEOF_INT128__
+__extension__ using uint128 = unsigned __int128;
+
+constexpr std::array<std::uint64_t, 20> powers_of_ten = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (auto& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+constexpr std::array<char, 200> digit_pairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// 10^k as a 128-bit integer, for k up to 22.
+uint128 power_of_ten(int k) noexcept {
+  auto const index = static_cast<std::size_t>(k);
+  return k < 20 ? uint128{powers_of_ten[index]}
+                : uint128{powers_of_ten[index - 3]} * powers_of_ten[3];
+}
+
+// |value| · 10^k as an integer: the quotient, and how the remainder compares with
+// one half (-1 below, 0 at, 1 above). Exact: value = mantissa · 2^-shift.
+struct scaled {
+  std::uint64_t quotient;
+  int remainder_vs_half;
+};
+
+scaled scale(std::uint64_t mantissa, int shift, int k) noexcept {
+  uint128 const product = uint128{mantissa} * power_of_ten(k);
+  uint128 const remainder = product & ((uint128{1} << shift) - 1);
+  uint128 const half = uint128{1} << (shift - 1);
+  return {static_cast<std::uint64_t>(product >> shift),
+          remainder < half ? -1 : (remainder == half ? 0 : 1)};
+}
+
+// The six significant digits and decimal exponent of a double, computed exactly in
+// integers, for the values a correlation matrix holds: from about 1e-17 to 1e5.
+// Returns nullptr for any other value, to be left to the printf route.
+char* format_exactly(char* out, double value, int exponent_digits) noexcept {
+  auto const bits = std::bit_cast<std::uint64_t>(value);
+  bool const negative = (bits >> 63) != 0;
+  auto const biased_exponent = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t const fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased_exponent == 0) {
+    if (fraction != 0) return nullptr;  // subnormal
+    if (negative) *out++ = '-';
+    *out++ = '0';
+    return out;
+  }
+  if (biased_exponent == 0x7ff) return nullptr;  // infinite
+  std::uint64_t const mantissa = fraction | (std::uint64_t{1} << 52);
+  int const binary_exponent = biased_exponent - 1075;  // value = mantissa · 2^binary_exponent
+  // floor(log10(2^(binary_exponent + 52))): the decimal exponent, or one below it.
+  int decimal_exponent = ((binary_exponent + 52) * 78913) >> 18;
+  int k = significant_digits - 1 - decimal_exponent;
+  if (k < 1 || k > 22 || binary_exponent < -127) return nullptr;
+  int const shift = -binary_exponent;
+  scaled digits = scale(mantissa, shift, k);
+  if (digits.quotient >= beyond_six_digits) {
+    ++decimal_exponent;
+    --k;
+    digits = scale(mantissa, shift, k);
+  }
+  // Round half to even on the exact value, as printf does.
+  std::uint64_t n = digits.quotient;
+  if (digits.remainder_vs_half > 0 || (digits.remainder_vs_half == 0 && (n & 1) != 0)) ++n;
+  if (n == beyond_six_digits) {
+    n = smallest_six_digits;
+    ++decimal_exponent;
+  }
+  // The six digits, two at a time; then how many remain without trailing zeros.
+  // Room for copying six bytes from any digit on; the output has room for six more too.
+  char text[2 * significant_digits] = {};
+  auto const six = static_cast<std::uint32_t>(n);
+  std::memcpy(text, &digit_pairs[2 * (six / 10000)], 2);
+  std::memcpy(text + 2, &digit_pairs[2 * (six / 100 % 100)], 2);
+  std::memcpy(text + 4, &digit_pairs[2 * (six % 100)], 2);
+  int count = significant_digits;
+  while (text[count - 1] == '0') --count;  // the first digit is never 0
+  // Copies digits [from, to) with one fixed-size move that may write past them.
+  auto const copy = [&out, &text](int from, int to) {
+    std::memcpy(out, text + from, significant_digits);
+    if (to > from) out += to - from;
+  };
+  if (negative) *out++ = '-';
+  if (decimal_exponent < -4 || decimal_exponent >= significant_digits) {
+    *out++ = text[0];
+    if (count > 1) *out++ = '.';
+    copy(1, count);
+    return write_exponent(out, decimal_exponent, exponent_digits);
+  }
+  if (decimal_exponent < 0) {
+    std::memcpy(out, "0.0000", 6);  // "0." and the zeros after the point
+    out += 1 - decimal_exponent;
+    copy(0, count);
+    return out;
+  }
+  int const integer_digits = decimal_exponent + 1;
+  copy(0, integer_digits);
+  if (count > integer_digits) *out++ = '.';
+  copy(integer_digits, count);
+  return out;
+}
+#endif
+
+}  // namespace
+
+int exponent_digits_from_environment() {
+  char const* const setting = std::getenv("PRINTF_EXPONENT_DIGITS");
+  bool const two = setting != nullptr && setting[0] >= '0' && setting[0] <= '2';
+  return two ? 2 : 3;
+}
+
+char* format_value(char* out, double value, int exponent_digits) noexcept {
+  if (std::isnan(value)) {
+    std::memcpy(out, "nan", 3);  // whatever its sign bit
+    return out + 3;
+  }
+#ifdef __SIZEOF_INT128__
+  if (char* const end = format_exactly(out, value, exponent_digits)) return end;
+#endif
+  return format_by_to_chars(out, value, exponent_digits);
+}
+
+}  // namespace price_correlation
