@@ -109,6 +109,25 @@ TEST_F(run, writes_the_example_results_silently_ignoring_arguments) {
   EXPECT_EQ(written().distance, expected.distance);
 }
 
+// Cells that are rounding noise print the last bits of every logarithm: a series that is a
+// constant multiple of another (made of prices whose logarithm glibc rounds wrongly), and
+// series whose returns are all equal. The committed results are the same bytes on every
+// platform, because the logarithm is the tool's own and correctly rounded.
+TEST_F(run, ill_conditioned_prices_give_the_same_bytes_everywhere) {
+  for (std::string const fixture : {"multiples", "geometric"}) {
+    SCOPED_TRACE(fixture);
+    std::string const directory = std::string(PRICE_CORRELATION_FIXTURES) + "/" + fixture;
+    fs::remove_all(work());
+    fs::create_directory(work());
+    fs::copy_file(directory + "/pricesperday.txt", in_work("pricesperday.txt"));
+    auto const result = testing::run_tool(work());
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(written().cross, as_text_file(read_file(directory + "/cross.txt")));
+    EXPECT_EQ(written().distance, as_text_file(read_file(directory + "/distance.txt")));
+  }
+}
+
 TEST_F(run, odd_but_readable_prices_succeed_with_what_they_imply) {
   std::string const good = well_formed_prices();
   struct case_ {
