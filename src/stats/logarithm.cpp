@@ -46,7 +46,7 @@ namespace {
 namespace lt = logarithm_table;
 using u64 = std::uint64_t;
 using i64 = std::int64_t;
-using u128 = unsigned __int128;
+__extension__ using u128 = unsigned __int128;  // GCC, Clang and MinGW-w64 have it
 
 constexpr u64 exponent_mask = 0xfff0000000000000;
 constexpr u64 significand_mask = 0x000fffffffffffff;
