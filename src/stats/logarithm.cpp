@@ -232,13 +232,14 @@ template <bool fall_back>
   u64 const m = (x.z_bits & significand_mask) | implicit_bit;
   double const r = static_cast<double>(static_cast<i64>(m * entry.reciprocal)) * 0x1p-64;
 
-  // t = k ln2_high + log_high is exact; s + sl = t + r exactly (two-sum).
+  // t = k ln2_high + log_high is exact; s + sl = t + r exactly. For k != 0, |t| >= 0.3465
+  // is above |r|, and the fast two-sum gives the same sl as the full one.
   auto const k = static_cast<double>(x.k);
   double const t = k * lt::ln2_high + entry.log_high;
   double const t_low = k * lt::ln2_low + entry.log_low;
   double const s = t + r;
   double const r_part = s - t;
-  double const sl = (t - (s - r_part)) + (r - r_part);
+  double const sl = x.k != 0 ? r - r_part : (t - (s - r_part)) + (r - r_part);
 
   // log1p(r) = r + r^2 (-1/2 + r (c3 + r (c4 + r (c5 + r c6)))).
   double q = lt::c5 + r * lt::c6;
