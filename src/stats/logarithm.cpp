@@ -27,9 +27,11 @@
 //   evaluation rounding (Gappa)            2^-73.8 absolute    2^-63.41 beside 1, less
 //                                                              elsewhere (35 classes)
 //   least |ln x|                           0.3465              each interval's own
-//   total                                  2^-72.29            2^-63.41
+//   total                                  2^-72.29            2^-63.41 beside 1, 2^-72.8
+//                                                              for the median interval
 //
-// and the rounding test uses e - 1 >= 2^55 * total * (1 + 2^-40) + 2^-50.
+// and the rounding test uses e - 1 >= 2^55 * total * (1 + 2^-40) + 2^-50: one constant for
+// k != 0, and for k == 0 one per interval, in the table.
 #include "stats/logarithm.hpp"
 
 #include <array>
@@ -54,9 +56,9 @@ constexpr u64 implicit_bit = 0x0010000000000000;
 constexpr u64 smallest_normal = 0x0010000000000000;
 constexpr u64 infinity = 0x7ff0000000000000;
 
-// The rounding test's e for results with k != 0 and with k == 0 (see the budget above).
+// The rounding test's e for results with k != 0 (see the budget above); for k == 0 each
+// interval has its own, from its own bound.
 constexpr double rounding_test_away_from_one = 1.0 + 0x1.a2p-18;
-constexpr double rounding_test_near_one = 1.0 + 0x1.82p-9;
 
 // The reduced argument of x = 2^k z (x positive and normal; k_bias adds to k).
 struct reduced {
@@ -68,8 +70,7 @@ struct reduced {
 reduced reduce(u64 x_bits, i64 k_bias) noexcept {
   u64 const shifted = x_bits - lt::offset;
   // C++20 shifts a negative number arithmetically: k = floor(shifted / 2^52).
-  return {(static_cast<i64>(shifted) >> 52) + k_bias,
-          x_bits - (shifted & exponent_mask),
+  return {(static_cast<i64>(shifted) >> 52) + k_bias, x_bits - (shifted & exponent_mask),
           static_cast<std::size_t>((shifted >> lt::index_shift) & lt::index_mask)};
 }
 
@@ -251,15 +252,15 @@ template <bool fall_back>
   double const low = sl + (t_low + p);
   double const yh = s + low;
   double const yl = low - (yh - s);
-  double const e = x.k == 0 ? rounding_test_near_one : rounding_test_away_from_one;
-  if (yh == yh + yl * e) [[likely]] return yh;
+  double const e = x.k == 0 ? entry.rounding_test : rounding_test_away_from_one;
+  if (yh == yh + yl * e) [[likely]]
+    return yh;
   if constexpr (fall_back) {
     return accurate_log(x_bits, k_bias);
   } else {
     return std::numeric_limits<double>::quiet_NaN();
   }
 }
-
 
 // Positive normal numbers: everything but zeros, subnormals, negatives, inf and nan.
 bool is_positive_normal(u64 bits) noexcept {
@@ -280,7 +281,8 @@ double log_of_other(double x) noexcept {
 
 double natural_log(double x) noexcept {
   auto const bits = std::bit_cast<u64>(x);
-  if (is_positive_normal(bits)) [[likely]] return fast_log<true>(bits, 0);
+  if (is_positive_normal(bits)) [[likely]]
+    return fast_log<true>(bits, 0);
   return log_of_other(x);
 }
 

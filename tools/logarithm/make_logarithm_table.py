@@ -3,14 +3,15 @@
 
     tools/logarithm/make_logarithm_table.py [OUTPUT]
 
-Needs Debian's python3-mpmath and sollya. The table splits [0.70703125, 1.4140625), where the
+Needs Debian's python3-mpmath, sollya and gappa. The table splits [0.70703125, 1.4140625), where the
 reduced argument z lies, into 2048 intervals by the top 11 bits of z's bit pattern (less an
 offset). For each it picks an integer C, so that r = M*C/2^73 - 1 (M: z's 53-bit significand) is
 small and exact as one double, and stores -log(c) for c = C*2^(-12-e) (z = M*2^(e-52)) as a high part on the grid of
 2^-42, which keeps k*ln2_high + log_high exact, and a double low part. The two intervals beside 1
 have c = 1, so arguments near 1 keep their relative accuracy. The polynomial comes from
-polynomial.sollya, whose domain must enclose every r; this script checks that and prints the
-figures the error budget in src/stats/logarithm.cpp uses.
+polynomial.sollya, whose domain must enclose every r; this script checks that. Each interval
+also gets the constant of the rounding test for arguments in [0.707, 1.414) (k = 0), from its
+own proven error bound (check_error_bound.py, Gappa); beside 1 it is loosest.
 """
 import os
 import re
@@ -110,8 +111,20 @@ def build():
             "log2_approximation_error": log2_approximation_error, "ln2_limbs": limbs}
 
 
+def test_constant(bound):
+    """1 + the least e - 1 that proves the rounding for this bound, rounded up to 8 bits."""
+    import check_error_bound
+    needed = check_error_bound.needed_test_constant(bound)
+    step = mpf(2) ** (mpmath.floor(mpmath.log(needed, 2)) - 7)
+    value = 1 + float(mpmath.ceil(needed / step) * step)
+    assert mpf(value) - 1 >= needed
+    return value
+
+
 def main():
+    import check_error_bound  # runs Gappa
     b = build()
+    near = check_error_bound.error_bounds(b)["near"]
     ln2, ln2_high, ln2_low, entries = b["ln2"], b["ln2_high"], b["ln2_low"], b["entries"]
     r_min, r_max, worst_log_error = b["r_min"], b["r_max"], b["worst_log_error"]
     coefficients, log2_approximation_error, limbs = (
@@ -150,18 +163,21 @@ def main():
         "  std::uint64_t reciprocal;  // C: z * C * 2^-12 * 2^-e is close to 1",
         "  double log_high;           // -log(c), a multiple of 2^-42",
         "  double log_low;            // the rest of -log(c), to 2^-97 or better",
+        "  double rounding_test;      // e of the rounding test for k == 0 (check_error_bound.py)",
         "};",
         "",
         f"// The largest error of log_high + log_low is 2^{mpmath.nstr(mpmath.log(worst_log_error, 2), 5)}.",
         f"inline constexpr std::array<interval, {SIZE}> intervals{{{{",
     ]
-    lines += [f"    {{0x{c:x}, {h.hex()}, {l.hex()}}}," for c, h, l in entries]
+    lines += [f"    {{0x{c:x}, {h.hex()}, {l.hex()}, {test_constant(bound).hex()}}},"
+              for (c, h, l), bound in zip(entries, near)]
     lines += [
         "}};",
         "",
         f"// ln 2 rounded to {64 * ACCURATE_LIMBS} fraction bits, most significant limb first.",
-        f"inline constexpr std::array<std::uint64_t, {ACCURATE_LIMBS}> ln2_fraction{{"
-        + ", ".join(f"0x{limb:016x}" for limb in limbs) + "};",
+        f"inline constexpr std::array<std::uint64_t, {ACCURATE_LIMBS}> ln2_fraction{{",
+        *(f"    0x{limb:016x}," for limb in limbs),
+        "};",
         "",
         "}  // namespace price_correlation::logarithm_table",
         "",
