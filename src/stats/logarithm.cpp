@@ -167,7 +167,8 @@ double to_double(fixed const& a, bool negative) noexcept {
   bool const sticky = any_bit_below(a, low - 1);
   if (round_bit && (sticky || (significand & 1) != 0)) ++significand;
   // A carry out of the significand makes it 2^53: the exponent field absorbs it.
-  auto const exponent = static_cast<u64>(low - 192 + 1023 + 52);
+  int const biased_exponent = low - 192 + 1023 + 52;
+  auto const exponent = static_cast<u64>(biased_exponent);
   u64 const sign = negative ? u64{1} << 63 : 0;
   return std::bit_cast<double>(sign | ((exponent << 52) + significand - implicit_bit));
 }
