@@ -212,7 +212,7 @@ double accurate_log(u64 x_bits, i64 k_bias) noexcept {
   k_ln2[3] = carry;
 
   bool const k_negative = x.k < 0;
-  if (is_zero(log_z)) return to_double(k_ln2, k_negative);
+  if (is_zero(log_z)) return x.k == 0 ? 0.0 : to_double(k_ln2, k_negative);  // z = 1
   if (x.k == 0) return to_double(log_z, z_below_one);
   if (k_negative == z_below_one) return to_double(add(k_ln2, log_z), k_negative);
   if (less(k_ln2, log_z)) return to_double(subtract(log_z, k_ln2), z_below_one);
