@@ -3,15 +3,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "files/matrix_writer.hpp"
 #include "files/price_reader.hpp"
 #include "stats/correlation.hpp"
 #include "stats/distance.hpp"
 #include "stats/log_returns.hpp"
+#include "stats/logarithm.hpp"
 
 namespace price_correlation {
 namespace {
@@ -62,6 +65,54 @@ void log_returns(benchmark::State& state) {
   }
 }
 BENCHMARK(log_returns);
+
+// 4096 prices from 0.01 to 10000 with 2 to 4 decimals, each the double nearest its text.
+constexpr std::size_t log_argument_count = 4096;
+std::vector<double> const& log_arguments() {
+  static std::vector<double> const prices = [] {
+    std::mt19937_64 engine{7};
+    std::vector<double> values(log_argument_count);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      double const scale = i % 3 == 0 ? 100.0 : i % 3 == 1 ? 1000.0 : 10000.0;
+      auto const units =
+          static_cast<double>(1 + engine() % static_cast<std::uint64_t>(10000 * scale));
+      values[i] = units / scale;
+    }
+    return values;
+  }();
+  return prices;
+}
+
+// One logarithm a call. The arguments are made at run time, so no call can be folded at
+// compile time; each result is consumed. (Google Benchmark 1.7's DoNotOptimize on a double
+// variable that is read afterwards lets GCC 12 pass a stale value: it is kept to results.)
+template <double (*logarithm)(double)>
+void log_per_call(benchmark::State& state) {
+  double const* const prices = log_arguments().data();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    double const y = logarithm(prices[i++ % log_argument_count]);
+    benchmark::DoNotOptimize(y);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+double platform_log(double x) { return std::log(x); }
+double own_log(double x) { return natural_log(x); }
+BENCHMARK(log_per_call<platform_log>)->Name("std_log_per_call");
+BENCHMARK(log_per_call<own_log>)->Name("natural_log_per_call");
+
+// natural_log a row at a time, as the log returns take it.
+void natural_log_row(benchmark::State& state) {
+  std::vector<double> const& prices = log_arguments();
+  std::vector<double> logarithms(prices.size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(prices.data());
+    natural_log(prices, logarithms);
+    benchmark::DoNotOptimize(logarithms.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(prices.size()));
+}
+BENCHMARK(natural_log_row);
 
 void moments_and_correlation(benchmark::State& state) {
   auto const returns = compute_log_returns(read_price_table(input()).price_table);
