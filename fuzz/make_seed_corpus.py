@@ -74,3 +74,20 @@ for k, value in enumerate([12345.25, 12345.75, 0.5, 1.25e-3, 2.5e-5, 0.125]):
     write("value_text", "halfway_%02d" % k, struct.pack("<d", value))
 write("value_text", "negative_nan", struct.pack("<Q", 0xFFF8000000000001))
 write("value_text", "all", b"".join(struct.pack("<d", v) for v in values))
+
+# Logarithms: special values, the ends of the ranges, beside 1, the reduction's boundaries,
+# prices, and the hardest cases of tests/stats/logarithm_cases.inc; a row of several too.
+logarithm_bits = {
+    "one": 0x3FF0000000000000, "above_one": 0x3FF0000000000001, "below_one": 0x3FEFFFFFFFFFFFFF,
+    "zero": 0, "negative_zero": 0x8000000000000000, "negative": 0xBFF0000000000000,
+    "infinity": 0x7FF0000000000000, "nan": 0x7FF8000000000000,
+    "smallest_subnormal": 1, "largest_subnormal": 0x000FFFFFFFFFFFFF,
+    "smallest_normal": 0x0010000000000000, "largest": 0x7FEFFFFFFFFFFFFF,
+    "reduction_low": 0x3FE6A00000000000, "reduction_high": 0x3FF6A00000000000,
+    "price": struct.unpack("<Q", struct.pack("<d", 12.34))[0],
+    "hard_above_one": 0x3FF0000000000006, "hard_below_one": 0x3FEFFFFFFFFFFFFE,
+    "hard_price": 0x40B5D13D70A3D70A,
+}
+for name, bits in logarithm_bits.items():
+    write("logarithm", name, struct.pack("<Q", bits))
+write("logarithm", "row", b"".join(struct.pack("<Q", bits) for bits in logarithm_bits.values())[:64])

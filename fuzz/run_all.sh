@@ -7,11 +7,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build/fuzz/fuzz}
 scratch=$(mktemp -d)
 
-for target in price_reader value_text; do
-  # A full price file of 5060 numbers fits in 200000 bytes; a value is 8 bytes.
+for target in price_reader value_text logarithm; do
+  # A full price file of 5060 numbers fits in 200000 bytes; a value is 8 bytes, and the
+  # logarithm takes a row of up to 8 of them.
   case $target in
     price_reader) max_len=200000 ;;
-    value_text) max_len=64 ;;
+    value_text | logarithm) max_len=64 ;;
   esac
   work=$scratch/$target
   mkdir -p "$work/corpus" "$work/findings"
