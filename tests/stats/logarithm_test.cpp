@@ -24,10 +24,25 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // What a committed case's argument is, for the failure messages.
 enum case_kind { hard, near_one, subnormal, power_of_two, price, interval, random };
-char const* const kind_names[] = {"hard to round", "beside 1",
-                                  "subnormal",     "power of two (or beside one)",
-                                  "price",         "first of a table interval",
-                                  "random normal"};
+char const* name(case_kind kind) {
+  switch (kind) {
+    case hard:
+      return "hard to round";
+    case near_one:
+      return "beside 1";
+    case subnormal:
+      return "subnormal";
+    case power_of_two:
+      return "power of two, or a neighbour";
+    case price:
+      return "price";
+    case interval:
+      return "first of a table interval";
+    case random:
+      return "random normal";
+  }
+  return "";
+}
 
 struct logarithm_case {
   std::uint64_t argument;
@@ -112,7 +127,7 @@ TEST(natural_log, committed_cases_bit_for_bit) {
   for (auto const& c : committed_cases) {
     double const x = std::bit_cast<double>(c.argument);
     double const expected = std::bit_cast<double>(c.logarithm);
-    SCOPED_TRACE(kind_names[c.kind] + (": " + trace(x)));
+    SCOPED_TRACE(name(c.kind) + (": " + trace(x)));
     EXPECT_TRUE(same_bits(natural_log(x), expected));
     if (!(x >= 0x1p-1022)) continue;  // the paths are for positive normal arguments
     EXPECT_TRUE(same_bits(logarithm_paths::accurate(x), expected)) << "the accurate path";
