@@ -76,6 +76,7 @@ TEST(price_reader, reads_every_decimal_form_correctly_rounded) {
       {"1234.5678", 1234.5678, "eight digits around the point"},
       {"12345.6789", 12345.6789, "nine digits around the point"},
       {"5.", 5.0, "no fraction digits"},
+      {"12345678.", 12345678.0, "eight integer digits and a point: a full word, no fraction"},
       {"5.e3", 5000.0, "no fraction digits before the exponent"},
       {"0.1", 0x1.999999999999ap-4, "inexact decimal, nearest double"},
       {"123.456789", exactly("123.456789"), "typical price"},
@@ -170,6 +171,8 @@ TEST(price_reader, stops_at_the_first_token_that_is_not_a_number) {
        "1",
        false},
       {junk, kind::not_a_number, 1, 3, std::string_view{junk}.substr(0, 32), true},
+      {std::string_view{junk}.substr(0, 32), kind::not_a_number, 1, 3,
+       std::string_view{junk}.substr(0, 32), false},
       {"1e400", kind::out_of_range, 1, 3, "1e400", false},
       {"-1.8e308", kind::out_of_range, 1, 3, "-1.8e308", false},
       {"1e99999999999999999999", kind::out_of_range, 1, 3, "1e99999999999999999999", false},
@@ -229,7 +232,13 @@ TEST(price_reader, gives_the_same_result_however_the_file_arrives_in_pieces) {
   std::string const bad = counting_file("  ", "\n").replace(20000, 1, "x");
   std::string const longer =
       "0.125e1 " + std::string(300, ' ') + "12345678901234567890123.5" + file_starting_with("", 2);
-  for (std::string const& text : {good, bad, longer}) {
+  // Prices with a point, which the one-word path reads, cut by the pieces at every place.
+  std::string decimals;
+  for (std::size_t k = 0; k < prices_needed; ++k) {
+    decimals +=
+        std::to_string(k + 1) + "." + std::to_string(k % 997) + (k % 20 == 19 ? "\n" : "\t");
+  }
+  for (std::string const& text : {good, bad, longer, decimals}) {
     auto const whole = read_price_table(text);
     for (std::size_t const chunk : std::vector<std::size_t>{1, 2, 3, 7, 64, 4093}) {
       SCOPED_TRACE(chunk);
