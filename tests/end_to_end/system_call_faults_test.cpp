@@ -18,6 +18,14 @@
 #include "run_tool.hpp"
 #include "scratch_directory.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PRICE_CORRELATION_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRICE_CORRELATION_SANITIZED 1
+#endif
+#endif
+
 namespace price_correlation {
 namespace {
 
@@ -59,16 +67,19 @@ std::vector<system_error> errors_for(std::string_view kind, bool opened_for_writ
 
 // What a system call does to a file, from its name; empty for calls that do not.
 std::string_view kind_of(std::string_view call) {
-  for (auto const& [kind, names] :
-       std::initializer_list<std::pair<std::string_view, std::initializer_list<std::string_view>>>{
-           {"open", {"open", "openat", "openat2", "creat"}},
-           {"read", {"read", "readv", "pread64", "preadv", "preadv2"}},
-           {"stat", {"stat", "fstat", "lstat", "newfstatat", "statx"}},
-           {"write", {"write", "writev", "pwrite64", "pwritev", "pwritev2"}},
-           {"close", {"close"}}}) {
-    for (std::string_view const name : names) {
-      if (call == name) return kind;
-    }
+  struct named_kind {
+    std::string_view name;
+    std::string_view kind;
+  };
+  static constexpr named_kind kinds[] = {
+      {"open", "open"},       {"openat", "open"},   {"openat2", "open"},   {"creat", "open"},
+      {"read", "read"},       {"readv", "read"},    {"pread64", "read"},   {"preadv", "read"},
+      {"preadv2", "read"},    {"stat", "stat"},     {"fstat", "stat"},     {"lstat", "stat"},
+      {"newfstatat", "stat"}, {"statx", "stat"},    {"write", "write"},    {"writev", "write"},
+      {"pwrite64", "write"},  {"pwritev", "write"}, {"pwritev2", "write"}, {"close", "close"},
+  };
+  for (named_kind const& k : kinds) {
+    if (k.name == call) return k.kind;
   }
   return {};
 }
@@ -154,7 +165,17 @@ std::size_t prices_in(std::string_view text) {
   return reading.problem ? reading.problem->numbers_read : prices_needed;
 }
 
-bool strace_can_trace() { return std::system("strace -f -o /dev/null true >/dev/null 2>&1") == 0; }
+// strace, as the shell starts it. A sanitized tool's leak checker cannot work under a
+// tracer and would fail every run; leaks are the memcheck tests' concern.
+#ifdef PRICE_CORRELATION_SANITIZED
+std::string const strace = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace";
+#else
+std::string const strace = "strace";
+#endif
+
+bool strace_can_trace() {
+  return std::system((strace + " -f -o /dev/null true >/dev/null 2>&1").c_str()) == 0;
+}
 
 // What one sweep tried.
 struct sweep_figures {
@@ -189,7 +210,7 @@ class system_call_faults : public testing::scratch_directory {
     fresh_work_directory(input);
     fs::path const trace = path("clean.trace");
     auto const clean =
-        testing::run_tool_under(work(), "strace -f -y -o \"" + trace.string() + "\"");
+        testing::run_tool_under(work(), strace + " -f -y -o \"" + trace.string() + "\"");
     auto const good = expected_outputs(input);
     EXPECT_EQ(clean.exit_status, 0);
     EXPECT_EQ(clean.standard_error, "");
@@ -207,7 +228,7 @@ class system_call_faults : public testing::scratch_directory {
         ++figures.per_kind[std::string{call.kind}];
         fresh_work_directory(input);
         auto const run = testing::run_tool_under(
-            work(), "strace -f -o /dev/null -e trace=" + call.name + " -e inject=" + call.name +
+            work(), strace + " -f -o /dev/null -e trace=" + call.name + " -e inject=" + call.name +
                         ":error=" + error.name + ":when=" + std::to_string(call.occurrence));
         outputs const written{read_file_if_any(work() / "cross.txt"),
                               read_file_if_any(work() / "distance.txt")};
