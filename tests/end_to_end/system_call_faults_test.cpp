@@ -117,8 +117,8 @@ std::vector<file_call> calls_on_the_run_files(const std::string& trace, const fs
     long long const result =
         equals == std::string::npos ? -1 : std::strtoll(line.c_str() + equals + 3, nullptr, 10);
 
-    // An open names its file in the first quoted argument; every other call in the
-    // path -y prints after its descriptor.
+    // An open names its file in its first quoted argument; every other call names it
+    // in the path that -y prints after the descriptor.
     std::string file;
     if (kind == "open") {
       std::size_t const quote = line.find('"', open_paren);
