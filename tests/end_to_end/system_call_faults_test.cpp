@@ -182,6 +182,7 @@ struct sweep_figures {
   std::size_t fault_points = 0;
   std::map<std::string, std::size_t> per_kind;
   std::size_t reads_failed_after_some_prices = 0;  // and before the last one
+  std::size_t reads_failed_inside_a_price = 0;     // the bytes before end in a price
 };
 
 class system_call_faults : public testing::scratch_directory {
@@ -237,6 +238,7 @@ class system_call_faults : public testing::scratch_directory {
         std::size_t const read_count = prices_in(prices_read);
         if (on_input && call.kind == "read" && read_count > 0 && read_count < prices_needed) {
           ++figures.reads_failed_after_some_prices;
+          if (prices_read.size() < call.input_bytes_before) ++figures.reads_failed_inside_a_price;
         }
         // A failed stat only costs the C library its choice of buffer size, and a failed
         // close of the input comes after everything was read. Every other failure may
@@ -278,8 +280,8 @@ class system_call_faults : public testing::scratch_directory {
     }
     std::printf("%zu fault points:", figures.fault_points);
     for (auto const& [kind, count] : figures.per_kind) std::printf(" %s %zu", kind.c_str(), count);
-    std::printf("; %zu reads failed after some prices were read\n",
-                figures.reads_failed_after_some_prices);
+    std::printf("; %zu reads failed after some prices were read, %zu of them inside a price\n",
+                figures.reads_failed_after_some_prices, figures.reads_failed_inside_a_price);
     return figures;
   }
 
@@ -290,20 +292,27 @@ class system_call_faults : public testing::scratch_directory {
 
 std::string example_prices() { return read_file(fs::path{PRICE_CORRELATION_EXAMPLE} / input_name); }
 
-// The bundled example's prices with 40 spaces after each, so that the reader needs
-// several reads, and the first of them (one window of the reader, longest_number bytes)
-// ends two bytes into a price.
+// The price of series 10 on the last day: the one read that ends inside a price ends in
+// it, so that a read failing next leaves series 1 to 9 whole, and their cells real.
+constexpr std::size_t cut_price = prices_needed - series_count + 9;
+
+// The bundled example's prices, 40 spaces after each, in blocks of longest_number bytes,
+// what the reader asks each read for: every block ends in white space, so that each read
+// ends there, except the block that ends two bytes into the cut price.
 std::string prices_spread_over_several_reads() {
   std::istringstream numbers{example_prices()};
   std::string text;
   std::string price;
   for (std::size_t k = 0; numbers >> price; ++k) {
-    if (text.size() < longest_number && text.size() + 100 > longest_number) {
-      text.append(longest_number - 2 - text.size(), ' ');
+    std::string const after =
+        (k % series_count == series_count - 1 ? "\n" : "\t") + std::string(40, ' ');
+    std::size_t const in_block = text.size() % longest_number;
+    if (k == cut_price) {
+      text.append((2 * longest_number - 2 - in_block) % longest_number, ' ');
+    } else if (in_block + price.size() + after.size() >= longest_number) {
+      text.append(longest_number - in_block, ' ');
     }
-    text += price;
-    text += k % series_count == series_count - 1 ? '\n' : '\t';
-    text.append(40, ' ');
+    text += price + after;
   }
   return text;
 }
@@ -314,12 +323,14 @@ TEST_F(system_call_faults, each_failed_file_call_of_a_run_on_the_example) {
 
 TEST_F(system_call_faults, each_failed_file_call_of_a_run_that_reads_several_times) {
   std::string const input = prices_spread_over_several_reads();
-  ASSERT_EQ(input[longest_number - 3], ' ');
-  ASSERT_NE(input[longest_number - 1], ' ') << "the first read should end inside a price";
-  ASSERT_NE(input[longest_number], ' ') << "the first read should end inside a price";
+  std::size_t const cut = input.size() / longest_number * longest_number;
+  ASSERT_EQ(prices_in(delivered_prices(input, cut)), cut_price);
+  ASSERT_NE(input[cut - 1], ' ') << "the last full read should end inside a price";
+  ASSERT_NE(input[cut], ' ') << "the last full read should end inside a price";
   auto figures = sweep(input);
-  EXPECT_GE(figures.per_kind["read"], 3U);
+  EXPECT_GE(figures.per_kind["read"], 4U);
   EXPECT_NE(figures.reads_failed_after_some_prices, 0U);
+  EXPECT_NE(figures.reads_failed_inside_a_price, 0U);
 }
 
 #else
