@@ -11,6 +11,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 input="$(realpath "${1:-$root/example/pricesperday.txt}")"
 runs="${2:-360}"
+# shellcheck source=bench/instructions.sh
+source "$root/bench/instructions.sh"
 rounds=6
 peer_runs=30
 
@@ -33,8 +35,7 @@ cp "$input" "$work/pricesperday.txt"
 cd "$work"
 "$tool"
 
-cc -O2 -static -DCROSS_SIZE="$(stat -c %s cross.txt)" -DDISTANCE_SIZE="$(stat -c %s distance.txt)" \
-  "$root/bench/floor.c" -o "$work/floor"
+build_floor "$work"
 floor="$work/floor"
 
 # The median of every "times" entry of hyperfine's JSON files for command $1 (0-based).
@@ -48,11 +49,6 @@ median_ms() {
     inside { gsub(/[ ,]/, ""); if ($0 != "") print $0 * 1000 }' "$@" |
     sort -g |
     awk '{ t[NR] = $1 } END { printf "%.3f", NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
-}
-
-instructions() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 |
-    awk '/Collected/ { print $NF }'
 }
 
 peak_kib() {

@@ -240,7 +240,9 @@ price_reading price_scanner<Source>::read() {
       stop(read_problem::kind::not_a_number, 0);
       break;
     }
-    if (source_.error() != 0) {
+    // A read that failed after the number's last byte leaves the number whole; only
+    // one ending where the bytes ran out may have been cut short.
+    if (source_.error() != 0 && pos_ + length == end_) {
       stop_without_place(read_problem::kind::system_error);
       break;
     }
@@ -252,6 +254,9 @@ price_reading price_scanner<Source>::read() {
     store(price_table, value);
     pos_ += length;
   }
+  // A read that failed once the last price was in hand is still a failed read: the
+  // prices are used as read, and the failure is reported.
+  if (!problem_ && source_.error() != 0) stop_without_place(read_problem::kind::system_error);
   // Prices that could not be read must not look like prices.
   for (std::size_t k = numbers_read_; k < prices_needed; ++k)
     price_table.values()[cell_of(k)] = nan;

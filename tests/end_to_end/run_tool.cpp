@@ -51,6 +51,10 @@ tool_run run_tool(const std::filesystem::path& directory, const std::string& arg
   return run_command(directory, "", arguments);
 }
 
+tool_run run_tool_under(const std::filesystem::path& directory, const std::string& launcher) {
+  return run_command(directory, launcher + " ", "");
+}
+
 measured_tool_run run_tool_measured(const std::filesystem::path& directory) {
 #ifdef _WIN32
   // Windows has no GNU time (under Wine, /usr/bin/time is a Linux program that cmd.exe

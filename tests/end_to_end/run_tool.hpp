@@ -19,6 +19,11 @@ struct tool_run {
 /// console output is captured in files beside that directory.
 tool_run run_tool(const std::filesystem::path& directory, const std::string& arguments = "");
 
+/// Runs the tool without arguments in `directory`, started by `launcher`: a program and
+/// its arguments, already quoted for the shell, that runs the command after them (strace,
+/// prlimit).
+tool_run run_tool_under(const std::filesystem::path& directory, const std::string& launcher);
+
 /// A run, and what GNU time measured of it where /usr/bin/time exists.
 struct measured_tool_run {
   tool_run run;

@@ -84,6 +84,7 @@ TEST(decimal_number, reads_every_decimal_form_correctly_rounded) {
       {"1234.5678", 1234.5678, true, "eight digits around the point"},
       {"12345.6789", 12345.6789, true, "nine digits around the point"},
       {"5.", 5.0, true, "no fraction digits"},
+      {"12345678.", 12345678.0, true, "eight integer digits and a point: a full word, no fraction"},
       {"5.e3", 5000.0, false, "no fraction digits before the exponent"},
       {"0.1", 0x1.999999999999ap-4, true, "inexact decimal, nearest double"},
       {"123.456789", exactly("123.456789"), true, "typical price"},

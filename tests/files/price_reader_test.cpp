@@ -71,6 +71,8 @@ TEST(price_reader, stops_at_the_first_token_that_is_not_a_number) {
        "1",
        false},
       {junk, kind::not_a_number, 1, 3, std::string_view{junk}.substr(0, 32), true},
+      {std::string_view{junk}.substr(0, 32), kind::not_a_number, 1, 3,
+       std::string_view{junk}.substr(0, 32), false},
       {"1e400", kind::out_of_range, 1, 3, "1e400", false},
       {huge_number, kind::too_long, 1, 3, sevens, true},
       {huge_before_exponent, kind::too_long, 1, 3, sevens, true},
@@ -128,7 +130,13 @@ TEST(price_reader, gives_the_same_result_however_the_file_arrives_in_pieces) {
   std::string const bad = counting_file("  ", "\n").replace(20000, 1, "x");
   std::string const longer =
       "0.125e1 " + std::string(300, ' ') + "12345678901234567890123.5" + file_starting_with("", 2);
-  for (std::string const& text : {good, bad, longer}) {
+  // Prices with a point, which the one-word path reads, cut by the pieces at every place.
+  std::string decimals;
+  for (std::size_t k = 0; k < prices_needed; ++k) {
+    decimals +=
+        std::to_string(k + 1) + "." + std::to_string(k % 997) + (k % 20 == 19 ? "\n" : "\t");
+  }
+  for (std::string const& text : {good, bad, longer, decimals}) {
     auto const whole = read_price_table(text);
     for (std::size_t const chunk : std::vector<std::size_t>{1, 2, 3, 7, 64, 4093}) {
       SCOPED_TRACE(chunk);

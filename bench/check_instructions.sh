@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The instruction gate: counts the release tool's instructions on the bundled example
+# and the floor program's, both with callgrind, prints both figures and the tool's own
+# work (their difference), and fails if that is above bench/instruction_budget.txt.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=bench/instructions.sh
+source "$root/bench/instructions.sh"
+budget="$(grep -v '^#' "$root/bench/instruction_budget.txt" | tr -d '[:space:]')"
+
+cmake --workflow --preset release >/dev/null
+tool="$root/build/release/price_correlation"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp "$root/example/pricesperday.txt" "$work/"
+cd "$work"
+"$tool"
+build_floor "$work"
+tool_ir="$(instructions "$tool")"
+floor_ir="$(instructions "$work/floor")"
+if [ -z "$tool_ir" ] || [ -z "$floor_ir" ]; then
+  echo "check_instructions: callgrind counted nothing (is valgrind installed?)" >&2
+  exit 1
+fi
+own=$((tool_ir - floor_ir))
+echo "Bundled example, release build, callgrind: price_correlation $tool_ir instructions," \
+  "floor $floor_ir; the tool's own work $own, budget $budget"
+if [ "$own" -gt "$budget" ]; then
+  echo "check_instructions: the tool's own work, $own instructions, is above the budget of" \
+    "$budget (bench/instruction_budget.txt)" >&2
+  exit 1
+fi
