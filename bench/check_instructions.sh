@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The instruction gate: counts the release tool's instructions on the bundled example
 # and the floor program's, both with callgrind, prints both figures and the tool's own
 # work (their difference), and fails if that is above bench/instruction_budget.txt.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole-process comparison: the release tool against a floor program that only opens,
 # reads and writes the same files, and against the same job in numpy, pandas and R
 # where those are installed. Prints one table: median wall time, the ratio to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The floor for the whole-process comparison: a static program that does only the
    tool's unavoidable work. It opens the price file and the two outputs, reads the
    input with read(2), writes two buffers of the outputs' sizes and exits. */

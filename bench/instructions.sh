@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by bench/compare.sh and bench/check_instructions.sh (source it): the floor
 # program and instruction counts. Instructions are counted, not timed, so the figures
 # do not move with the machine's load.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Microbenchmarks of each stage of a run, and of the whole run in-process, on a
 // realistic generated price file.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiler settings for the project's own targets only; GoogleTest and other
 # third-party code never link these.
 

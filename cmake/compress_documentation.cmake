@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack on its staging directory: compresses every installed manual page, and
 # the changelog under share/doc, with `gzip -9n`, as Debian packages carry them (no name
 # or time stamp in the header, so the same text gives the same bytes).

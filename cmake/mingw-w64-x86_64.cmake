@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross compiling for 64-bit Windows with Debian's MinGW-w64 (POSIX threads flavour);
 # the built programs, tests included, run under Wine.
 set(CMAKE_SYSTEM_NAME Windows)

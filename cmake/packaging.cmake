@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation of the tool under GNU directories, and its packages through CPack (not
 # part of the default build): in a build directory, `cpack -G DEB` on Linux makes the
 # Debian package, `cpack -G ZIP` on Windows the zip for Windows users.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Optional clang-tidy run over the project's own sources as they are compiled; the
 # checks are chosen in .clang-tidy at the root of the tree.
 option(PRICE_CORRELATION_CLANG_TIDY "Run clang-tidy on every source of the project as it compiles" OFF)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the manual page as one HTML file (mandoc's own style sheet inside it).
 #   cmake -DMANDOC=mandoc -DMANUAL=page.1 -DHTML=page.html -P render_html.cmake
 cmake_minimum_required(VERSION 3.25)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the correctly rounded logarithm: every double, taken from each 8 bytes of
 // the input, must have MPFR's logarithm, one call at a time and as a row.
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the price reader: on any bytes, delivered in pieces of any size, its
 // table and its first problem must equal those of a plain second reading of the same
 // grammar (character classes and strtod over the whole text).

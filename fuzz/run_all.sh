@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs each fuzz target of the fuzz build for a bounded time (seconds, default 60), seeded
 # from a temporary copy of its corpus so that nothing is written into the tree.
 set -euo pipefail

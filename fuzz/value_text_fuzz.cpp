@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the value text: every 64-bit pattern, read as a double, must be
 // written as printf's %.6g writes it (with the tool's exponent width and unsigned nan)
 // and must read back as the value rounded to 6 significant digits.

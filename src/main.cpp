@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // price_correlation: reads pricesperday.txt, writes the correlation matrix of the daily
 // log returns to cross.txt and their correlation distances to distance.txt.
 #include <cstdio>

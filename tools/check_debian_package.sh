@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package of a configured build tree with CPack and checks what it holds.
 #
 # Usage: tools/check_debian_package.sh BUILD_DIRECTORY

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Orders the 20 series by an average-linkage clustering of a run's correlation distances.
 
 Each series starts as a group of its own; step by step the two closest groups join,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the bundled example price file: 253 days of 20 synthetic stock prices.
 
 The 20 series are four sectors of five stocks (series 1-5, 6-10, 11-15, 16-20). Each

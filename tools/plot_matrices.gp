@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Heatmaps of a correlation matrix and its distance matrix, side by side in one PNG.
 # Called by plot_matrices.sh as `gnuplot -c plot_matrices.gp CELLS OUTPUT RUN [LAYOUT]`,
 # where the directory CELLS holds, for each matrix M (cross, distance), M.finite with a

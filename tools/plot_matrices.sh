@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws a run's cross.txt and distance.txt as two labelled heatmaps side by side in one PNG.
 #
 # Usage: tools/plot_matrices.sh [--names FILE] [--cluster] [RUN_DIRECTORY [OUTPUT.png]]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The named and the clustered picture of the two matrices: each series where
 # CELLS/layout.gp places it and labelled as it says; when clustered, the tree of
 # CELLS/tree along the top and left edges of the distances, its heights on the distance

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The same job with numpy: log returns, population correlations, distances."""
 import numpy as np
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The same job in R: log returns, correlations, distances.
 prices <- as.matrix(read.table("pricesperday.txt"))
 returns <- diff(log(prices))

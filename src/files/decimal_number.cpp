@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converting a matched decimal number: one exact operation where the mantissa and the
 // power of ten are both exact doubles, std::from_chars for every other number.
 #include "files/decimal_number.hpp"

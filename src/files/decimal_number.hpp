@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal numbers as a price file writes them: matching their text and converting it to
 // the nearest double. The usual price takes a fast path of whole 64-bit words and one
 // exact division; every other form is matched digit by digit and converted carefully.

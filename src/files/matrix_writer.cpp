@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The matrix text format.
 #include "files/matrix_writer.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a matrix as text: one line per row, every value followed by a tab, each value
 // as value_text.hpp writes it.
 #pragma once

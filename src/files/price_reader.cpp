@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The price file reader: a one-pass scanner over a bounded window of the file that
 // hands each number's text to decimal_number.hpp, stores the prices day by day, and
 // places and words every problem.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the price file: 253 days of 20 whitespace-separated decimal prices, day by day.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's input and output files, through the C standard library's streams.
 #include "files/text_files.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's three files: the price file read in text mode, and the two matrix files
 // created or emptied in text mode. Each remembers the first system error it met.
 #pragma once

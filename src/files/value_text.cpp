@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The value text: six significant digits computed exactly from a double's bits, and
 // the printf route for the values outside the exact one's range.
 #include "files/value_text.hpp"

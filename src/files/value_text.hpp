@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of one value: general notation with 6 significant digits, exactly as
 // printf's %.6g writes it in the C locale, with the exponent width the environment asks for.
 #pragma once

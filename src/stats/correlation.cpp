@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Moments and correlations of the return series.
 #include "stats/correlation.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Population moments of each return series and the Pearson correlation of each pair.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Correlation distances.
 #pragma once
 

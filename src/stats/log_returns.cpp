@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Daily log returns.
 #include "stats/log_returns.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Daily log returns of each price series.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The natural logarithm, correctly rounded, from basic IEEE arithmetic only.
 //
 // Method. x = 2^k z with z in [0.70703125, 1.4140625); the top 11 bits of z pick one of 2048

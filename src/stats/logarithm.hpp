@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The natural logarithm, correctly rounded, from basic IEEE arithmetic only.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rectangular table of doubles.
 #include "tables/table.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed sizes of a run and the rectangular table of doubles every stage works on.
 #pragma once
 

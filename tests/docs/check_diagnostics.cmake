@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the tool into each of its failures and checks that every message it prints is one
 # that the manual page's DIAGNOSTICS lists, and that every message listed there occurs.
 #   cmake -DMANUAL=page.1 -DTOOL=price_correlation -DSCRATCH=dir -P check_diagnostics.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks the manual page with mandoc's lint mode and groff's warnings, whichever is
 # installed, and that its title line names the project's version.
 #   cmake -DMANUAL=page.1 -DVERSION=x.y.z -P lint_manual.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built tool under address-space limits, from too little to start up to what it
 // needs: each run either never starts, ends through the C++ runtime's handling of a
 // failed allocation with both outputs empty, or completes exactly. Never status 0 with

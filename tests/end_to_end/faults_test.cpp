@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built tool on hostile input and broken outputs: each case's message, exit status,
 // exact outputs and peak memory. Cases named huge_* write hundreds of megabytes.
 #include <algorithm>

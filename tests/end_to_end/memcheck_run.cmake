@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One run of the tool under valgrind's memcheck in a fresh directory: the run must end
 # with its expected exit status and valgrind must find no error and no leaked byte.
 # Arguments: -DVALGRIND= -DTOOL= -DWORK= -DCASE= -DEXAMPLE= -DEXPECTED_STATUS=

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built tool, run in a scratch directory: silent success, exact outputs, and every
 // failure with its message, its exit status and the other outputs intact.
 #include <cmath>

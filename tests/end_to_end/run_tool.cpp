@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the built tool through the system's command processor.
 #include "run_tool.hpp"
 

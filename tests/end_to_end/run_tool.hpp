@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the built tool in a directory of its own, as a user would, and what it must
 // write there.
 #pragma once

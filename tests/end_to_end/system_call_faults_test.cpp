@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built tool with each of its file calls failed in turn under strace: every failure
 // ends in the system's words for it and exit status 1, and the rest of the run's work
 // is still done exactly.

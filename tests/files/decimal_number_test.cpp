@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal numbers: the grammar, where a number ends, and the nearest double of every
 // form, on the plain path and on the careful one.
 #include "files/decimal_number.hpp"

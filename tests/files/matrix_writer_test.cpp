@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The matrix text: a tab after every value, the last one included, and a line end
 // after every row.
 #include "files/matrix_writer.hpp"

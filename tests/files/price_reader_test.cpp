@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The price reader: the number-to-cell mapping, layouts, a file read in pieces, and the
 // place and diagnosis of every kind of bad input.
 #include "files/price_reader.hpp"

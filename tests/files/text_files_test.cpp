@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output files: created or emptied, written exactly, and every failure kept.
 #include "files/text_files.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The value text: each value's text on every boundary of the notation, agreement with
 // printf, and the exponent width the environment chooses.
 #include "files/value_text.hpp"

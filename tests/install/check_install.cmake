@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs a build tree into an empty prefix and checks what lands there: the manual page
 # as written, and a tool that still computes the bundled example's results.
 #   cmake -DBUILD=dir -DCONFIG=cfg -DPREFIX=dir -DTOOL=bin/x -DMANUAL=share/man/man1/x.1

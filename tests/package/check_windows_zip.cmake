@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Makes the Windows zip with CPack, unpacks it into a scratch directory as a user would,
 # checks that it holds one folder with the tool, the README, the licence and the manual
 # page as HTML, and that the packed tool, run in a folder holding the bundled example's

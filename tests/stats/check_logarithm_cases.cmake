@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Reruns the hard-case search and fails if its output differs from the committed cases.
 execute_process(COMMAND ${GENERATOR} ${OUTPUT} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Moments and correlations: population moments, exact structure of the matrix, and a
 // cross-check against the two-pass formula in extended precision.
 #include "stats/correlation.hpp"

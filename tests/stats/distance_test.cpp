@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Correlation distances: exact landmarks, and what happens beyond [-1, 1].
 #include "stats/distance.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Log returns: the difference of two logarithms, one column fewer than prices.
 #include "stats/log_returns.hpp"
 

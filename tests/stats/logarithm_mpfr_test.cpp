@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The correctly rounded logarithm against MPFR, bit for bit, on seeded sweeps over every
 // region of its argument. The long sweeps (ten million arguments) carry the label `slow`.
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The correctly rounded logarithm gives the same bits as MPFR, here on every platform: the
 // expected bits are committed, from MPFR (see make_logarithm_cases.cpp).
 #include "stats/logarithm.hpp"

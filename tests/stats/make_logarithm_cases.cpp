@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes tests/stats/logarithm_cases.inc: arguments and their correctly rounded logarithms
 // from MPFR, among them the hardest to round that a search over several regions found.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MPFR's natural logarithm, the oracle the tool's own logarithm is checked against.
 #pragma once
 

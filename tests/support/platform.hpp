@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the system says where Windows and POSIX systems differ, for tests that check
 // the tool repeats the system's own words.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: scratch directories and whole files.
 #include "scratch_directory.hpp"
 

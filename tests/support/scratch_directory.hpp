@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: a fresh directory per test, whole-file reading and writing, and the
 // environment.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table: created at its size, all zeros, stored row by row.
 #include "tables/table.hpp"
 

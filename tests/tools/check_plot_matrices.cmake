@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs tools/plot_matrices.sh on generated run directories and checks the picture it
 # draws (a PNG of 1600 x 760 pixels) and its refusals.
 #   cmake -DSCRIPT=tools/plot_matrices.sh -DSCRATCH=dir -P check_plot_matrices.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs tools/plot_matrices.sh with --names and --cluster on a generated run directory:
 # the named, clustered picture (a PNG of 1800 x 1000 pixels, the same bytes when drawn
 # again), the named one, and the names files it refuses.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Tests of tools/cluster_series.py: joins and order worked out by hand on small matrices,
 the series with distances that are not finite, the tree as drawn, the report for people
 and the distance files it refuses.

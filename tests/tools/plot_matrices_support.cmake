@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers of the picture script's checks: run directories as the tool writes them, the
 # script's run, and the size of the PNG it draws.
 

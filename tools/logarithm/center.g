@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The fast path's rounding error beside 1, where c = 1, k = 0 and log(c) = 0: the result is
 # r + p, with p the polynomial's terms beyond r evaluated in double as the code does. Gappa
 # bounds the relative error of the computed r + p against the exact r + P. The checker

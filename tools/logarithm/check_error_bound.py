@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks that the logarithm's rounding test rests on proven bounds.
 
     tools/logarithm/check_error_bound.py

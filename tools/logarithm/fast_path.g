@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The fast path's rounding error for a class of arguments: k in [@k_low@, @k_high@], |r| at
 # most @r_bound@ and |log_high| at most @log_high_bound@. The computation is the code's, in
 # its order: t = k ln2_high + log_high (exact: Gappa proves it for k != 0, where the checker

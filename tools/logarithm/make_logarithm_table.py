@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes src/stats/logarithm_table.hpp, the constants of the correctly rounded logarithm.
 
     tools/logarithm/make_logarithm_table.py [OUTPUT]
