@@ -15,6 +15,7 @@
 
 #include "files/matrix_writer.hpp"
 #include "files/price_reader.hpp"
+#include "platform.hpp"
 #include "run_tool.hpp"
 #include "scratch_directory.hpp"
 #include "stats/correlation.hpp"
@@ -23,14 +24,6 @@
 
 #ifndef _WIN32
 #include <unistd.h>
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PRICE_CORRELATION_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PRICE_CORRELATION_SANITIZED 1
-#endif
 #endif
 
 namespace price_correlation {

@@ -16,16 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "files/price_reader.hpp"
+#include "platform.hpp"
 #include "run_tool.hpp"
 #include "scratch_directory.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PRICE_CORRELATION_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PRICE_CORRELATION_SANITIZED 1
-#endif
-#endif
 
 namespace price_correlation {
 namespace {

@@ -6,6 +6,16 @@
 #include <cerrno>
 #include <string_view>
 
+// Defined in a build with the address sanitizer (GCC says so one way, Clang another): the
+// tool's memory is then the sanitizer's, and its leak checker cannot run under a tracer.
+#if defined(__SANITIZE_ADDRESS__)
+#define PRICE_CORRELATION_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRICE_CORRELATION_SANITIZED 1
+#endif
+#endif
+
 namespace price_correlation::testing {
 
 #ifdef _WIN32
