@@ -9,17 +9,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/bench/instructions.sh"
 budget="$(grep -v '^#' "$root/bench/instruction_budget.txt" | tr -d '[:space:]')"
 
-cmake --workflow --preset release >/dev/null
-tool="$root/build/release/price_correlation"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cp "$root/example/pricesperday.txt" "$work/"
+prepare_tool_and_floor "$root/example/pricesperday.txt"
 cd "$work"
-"$tool"
-build_floor "$work"
 tool_ir="$(instructions "$tool")"
-floor_ir="$(instructions "$work/floor")"
+floor_ir="$(instructions "$floor")"
 if [ -z "$tool_ir" ] || [ -z "$floor_ir" ]; then
   echo "check_instructions: callgrind counted nothing (is valgrind installed?)" >&2
   exit 1

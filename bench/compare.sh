@@ -27,17 +27,8 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${need[@]}" >/dev/null
 fi
 
-cmake --workflow --preset release >/dev/null
-tool="$root/build/release/price_correlation"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cp "$input" "$work/pricesperday.txt"
+prepare_tool_and_floor "$input"
 cd "$work"
-"$tool"
-
-build_floor "$work"
-floor="$work/floor"
 
 # The median of every "times" entry of hyperfine's JSON files for command $1 (0-based).
 median_ms() {

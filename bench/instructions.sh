@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
-# Shared by bench/compare.sh and bench/check_instructions.sh (source it): the floor
-# program and instruction counts. Instructions are counted, not timed, so the figures
+# shellcheck shell=bash
+# Shared by bench/compare.sh and bench/check_instructions.sh (source it after setting
+# root to the project's top): the release tool beside the floor program, and instruction
+# counts. Instructions are counted, not timed, so the figures
 # do not move with the machine's load.
 
 # Builds the floor program ($1/floor) for the outputs that the tool has just written
@@ -10,6 +12,20 @@ build_floor() {
   cc -O2 -static -DCROSS_SIZE="$(stat -c %s "$work/cross.txt")" \
     -DDISTANCE_SIZE="$(stat -c %s "$work/distance.txt")" \
     "$(dirname "${BASH_SOURCE[0]}")/floor.c" -o "$work/floor"
+}
+
+# Builds the release tool, runs it once on the price file $1 in a new scratch directory
+# (removed at exit) and builds the floor program there; sets tool, work and floor.
+# shellcheck disable=SC2034,SC2154  # root comes from the caller; tool, work, floor go to it
+prepare_tool_and_floor() {
+  cmake --workflow --preset release >/dev/null
+  tool="$root/build/release/price_correlation"
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  cp "$1" "$work/pricesperday.txt"
+  (cd "$work" && "$tool")
+  build_floor "$work"
+  floor="$work/floor"
 }
 
 # The instructions of one run of the command "$@" in the current directory, whole
