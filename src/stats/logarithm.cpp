@@ -279,20 +279,20 @@ double log_of_other(double x) noexcept {
   return fast_log<true>(std::bit_cast<u64>(x * 0x1p52), -52);
 }
 
-}  // namespace
-
-double natural_log(double x) noexcept {
+// Both natural_log overloads: the fast path inline, everything else out of line.
+[[gnu::always_inline]] inline double log_of(double x) noexcept {
   auto const bits = std::bit_cast<u64>(x);
   if (is_positive_normal(bits)) [[likely]]
     return fast_log<true>(bits, 0);
   return log_of_other(x);
 }
 
+}  // namespace
+
+double natural_log(double x) noexcept { return log_of(x); }
+
 void natural_log(std::span<double const> arguments, std::span<double> logarithms) noexcept {
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    auto const bits = std::bit_cast<u64>(arguments[i]);
-    logarithms[i] = is_positive_normal(bits) ? fast_log<true>(bits, 0) : log_of_other(arguments[i]);
-  }
+  for (std::size_t i = 0; i < arguments.size(); ++i) logarithms[i] = log_of(arguments[i]);
 }
 
 namespace logarithm_paths {
