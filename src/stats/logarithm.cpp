@@ -43,6 +43,10 @@
 
 #include "stats/logarithm_table.hpp"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace price_correlation {
 namespace {
 
@@ -235,14 +239,17 @@ template <bool fall_back>
   u64 const m = (x.z_bits & significand_mask) | implicit_bit;
   double const r = static_cast<double>(static_cast<i64>(m * entry.reciprocal)) * 0x1p-64;
 
-  // t = k ln2_high + log_high is exact; s + sl = t + r exactly. For k != 0, |t| >= 0.3465
-  // is above |r|, and the fast two-sum gives the same sl as the full one.
+  // t = k ln2_high + log_high is exact; s + sl = t + r exactly, by the fast two-sum, for
+  // every k. The fast two-sum is exact when t and r can be written as integers of at most
+  // 53 bits times powers of two with t's power the larger (whatever their magnitudes): t
+  // is an integer below 2^53 times 2^-42, and r, below 2^-11 in magnitude, is an integer
+  // below 2^53 times its ulp, at most 2^-63. So k = 0, where |t| may be below |r| or 0,
+  // needs no other sum.
   auto const k = static_cast<double>(x.k);
   double const t = k * lt::ln2_high + entry.log_high;
   double const t_low = k * lt::ln2_low + entry.log_low;
   double const s = t + r;
-  double const r_part = s - t;
-  double const sl = x.k != 0 ? r - r_part : (t - (s - r_part)) + (r - r_part);
+  double const sl = r - (s - t);
 
   // log1p(r) = r + r^2 (-1/2 + r (c3 + r (c4 + r (c5 + r c6)))).
   double q = lt::c5 + r * lt::c6;
@@ -287,12 +294,110 @@ double log_of_other(double x) noexcept {
   return log_of_other(x);
 }
 
+#ifdef __SSE2__
+// The fast path's constants, each in both halves of an SSE2 register.
+struct alignas(16) in_both_halves {
+  double half[2];
+};
+constexpr in_both_halves both(double value) noexcept { return {{value, value}}; }
+struct pair_constants {
+  in_both_halves scale_of_r, ln2_high, ln2_low, c3, c4, c5, c6, minus_half, away_from_one;
+};
+constexpr pair_constants pair_constants_table{
+    both(0x1p-64), both(lt::ln2_high), both(lt::ln2_low),
+    both(lt::c3),  both(lt::c4),       both(lt::c5),
+    both(lt::c6),  both(-0.5),         both(rounding_test_away_from_one)};
+
+// The constants where the optimiser cannot see their values: seen, it would rebuild each
+// pair from a scalar at every use (two instructions) instead of loading it as it stands.
+[[gnu::always_inline]] inline pair_constants const* opaque_pair_constants() noexcept {
+  pair_constants const* constants = &pair_constants_table;
+#ifdef __GNUC__
+  __asm__("" : "+r"(constants));
+#endif
+  return constants;
+}
+
+[[gnu::always_inline]] inline __m128d load(in_both_halves const& c) noexcept {
+  return _mm_load_pd(c.half);
+}
+
+// Two prices' logarithms at once, one in each half of an SSE2 register: fast_log step for
+// step, each step the same IEEE operation in each half, so each half gets fast_log's
+// bits. The table look-up and the integer steps are per argument, and an argument whose
+// rounding test fails takes the accurate path alone. Both arguments positive and normal.
+[[gnu::always_inline]] inline void log_pair(u64 bits0, u64 bits1, double* out,
+                                            pair_constants const& c) noexcept {
+  // As in reduce, with m taken straight from x: z differs from x only in the exponent.
+  u64 const shifted0 = bits0 - lt::offset;
+  u64 const shifted1 = bits1 - lt::offset;
+  lt::interval const& entry0 = lt::intervals[(shifted0 >> lt::index_shift) & lt::index_mask];
+  lt::interval const& entry1 = lt::intervals[(shifted1 >> lt::index_shift) & lt::index_mask];
+  auto const scaled_r = [](u64 bits, lt::interval const& entry) {
+    u64 const m = (bits & significand_mask) | implicit_bit;
+    return static_cast<double>(static_cast<i64>(m * entry.reciprocal));
+  };
+  __m128d const r =
+      _mm_mul_pd(_mm_set_pd(scaled_r(bits1, entry1), scaled_r(bits0, entry0)), load(c.scale_of_r));
+  __m128d const k = _mm_set_pd(static_cast<double>(static_cast<i64>(shifted1) >> 52),
+                               static_cast<double>(static_cast<i64>(shifted0) >> 52));
+
+  __m128d const t =
+      _mm_add_pd(_mm_mul_pd(k, load(c.ln2_high)), _mm_set_pd(entry1.log_high, entry0.log_high));
+  __m128d const t_low =
+      _mm_add_pd(_mm_mul_pd(k, load(c.ln2_low)), _mm_set_pd(entry1.log_low, entry0.log_low));
+  __m128d const s = _mm_add_pd(t, r);
+  __m128d const sl = _mm_sub_pd(r, _mm_sub_pd(s, t));
+
+  __m128d q = _mm_add_pd(load(c.c5), _mm_mul_pd(r, load(c.c6)));
+  q = _mm_add_pd(load(c.c4), _mm_mul_pd(r, q));
+  q = _mm_add_pd(load(c.c3), _mm_mul_pd(r, q));
+  q = _mm_add_pd(load(c.minus_half), _mm_mul_pd(r, q));
+  __m128d const p = _mm_mul_pd(_mm_mul_pd(r, r), q);
+
+  __m128d const low = _mm_add_pd(sl, _mm_add_pd(t_low, p));
+  __m128d const yh = _mm_add_pd(s, low);
+  __m128d const yl = _mm_sub_pd(low, _mm_sub_pd(yh, s));
+  // The interval's own e where k = 0, the common one elsewhere.
+  __m128d const k_is_zero = _mm_cmpeq_pd(k, _mm_setzero_pd());
+  __m128d const e =
+      _mm_or_pd(_mm_and_pd(k_is_zero, _mm_set_pd(entry1.rounding_test, entry0.rounding_test)),
+                _mm_andnot_pd(k_is_zero, load(c.away_from_one)));
+  int const proven = _mm_movemask_pd(_mm_cmpeq_pd(yh, _mm_add_pd(yh, _mm_mul_pd(yl, e))));
+  _mm_storeu_pd(out, yh);
+  if (proven != 3) [[unlikely]] {
+    if ((proven & 1) == 0) out[0] = accurate_log(bits0, 0);
+    if ((proven & 2) == 0) out[1] = accurate_log(bits1, 0);
+  }
+}
+
+// Two arguments of which one at least is not positive and normal.
+[[gnu::noinline]] void log_pair_of_others(double const* arguments, double* out) noexcept {
+  out[0] = log_of(arguments[0]);
+  out[1] = log_of(arguments[1]);
+}
+#endif
+
 }  // namespace
 
 double natural_log(double x) noexcept { return log_of(x); }
 
 void natural_log(std::span<double const> arguments, std::span<double> logarithms) noexcept {
-  for (std::size_t i = 0; i < arguments.size(); ++i) logarithms[i] = log_of(arguments[i]);
+  std::size_t i = 0;
+#ifdef __SSE2__
+  pair_constants const& constants = *opaque_pair_constants();
+  for (; i + 1 < arguments.size(); i += 2) {
+    auto const bits0 = std::bit_cast<u64>(arguments[i]);
+    auto const bits1 = std::bit_cast<u64>(arguments[i + 1]);
+    if (is_positive_normal(bits0) && is_positive_normal(bits1)) [[likely]] {
+      log_pair(bits0, bits1, &logarithms[i], constants);
+    } else {
+      log_pair_of_others(&arguments[i], &logarithms[i]);
+    }
+  }
+#endif
+  // The portable path, and the last argument of an odd row.
+  for (; i < arguments.size(); ++i) logarithms[i] = log_of(arguments[i]);
 }
 
 namespace logarithm_paths {

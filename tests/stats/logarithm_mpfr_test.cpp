@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -88,8 +89,9 @@ std::string hex(double x) {
 
 class logarithm_sweep : public ::testing::TestWithParam<sweep> {};
 
-// natural_log, and each of its paths where defined, gives MPFR's bits; the fast path must
-// decline now and then, so that the accurate path is seen to be taken and to agree.
+// natural_log, one call at a time and as a row, and each of its paths where defined, gives
+// MPFR's bits; the fast path must decline now and then, so that the accurate path is seen
+// to be taken and to agree.
 TEST_P(logarithm_sweep, agrees_with_mpfr) {
   sweep const& s = GetParam();
   oracle::mpfr_logarithm mpfr_log;
@@ -103,9 +105,13 @@ TEST_P(logarithm_sweep, agrees_with_mpfr) {
                     << hex(expected);
     }
   };
+  std::vector<double> arguments(s.count);
+  std::vector<double> expected_logarithms(s.count);
   for (std::size_t i = 0; i < s.count; ++i) {
     double const x = argument(s, i, engine);
     double const expected = mpfr_log(x);
+    arguments[i] = x;
+    expected_logarithms[i] = expected;
     double const got = natural_log(x);
     if (!same_bits(got, expected)) report("natural_log", x, got, expected);
     if (std::bit_cast<u64>(x) - smallest_normal_bits >= infinity_bits - smallest_normal_bits) {
@@ -118,6 +124,15 @@ TEST_P(logarithm_sweep, agrees_with_mpfr) {
       if (!same_bits(*fast, expected)) report("the fast path", x, *fast, expected);
     } else {
       ++declined;
+    }
+  }
+  // The row overload may take several arguments at a time: every argument, each beside
+  // its sweep's neighbours.
+  std::vector<double> row(s.count);
+  natural_log(arguments, row);
+  for (std::size_t i = 0; i < s.count; ++i) {
+    if (!same_bits(row[i], expected_logarithms[i])) {
+      report("the row's natural_log", arguments[i], row[i], expected_logarithms[i]);
     }
   }
   std::cout << s.name << ": " << s.count << " arguments, " << positive_normal

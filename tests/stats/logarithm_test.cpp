@@ -13,6 +13,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -186,6 +187,35 @@ TEST(natural_log, row_gives_the_scalar_bits) {
       EXPECT_EQ(out[length], untouched);
     }
   }
+}
+
+// Where the row takes arguments two at a time, each may fail its rounding test alone: every
+// hard case the fast path declines, beside an easy argument on either side and beside
+// itself, still gives its committed bits.
+TEST(natural_log, row_takes_the_accurate_path_for_one_argument_of_a_pair) {
+  int declined = 0;
+  for (auto const& c : committed_cases) {
+    double const hard_x = std::bit_cast<double>(c.argument);
+    if (c.kind != hard || logarithm_paths::fast(hard_x)) continue;
+    ++declined;
+    double const hard_log = std::bit_cast<double>(c.logarithm);
+    SCOPED_TRACE(trace(hard_x));
+    for (double const easy_x : {12.34, 0.9, 1.0 + 0x1p-40}) {
+      double const easy_log = natural_log(easy_x);
+      ASSERT_TRUE(logarithm_paths::fast(easy_x).has_value());
+      for (auto const& [first, second, first_log, second_log] :
+           {std::tuple{hard_x, easy_x, hard_log, easy_log},
+            {easy_x, hard_x, easy_log, hard_log},
+            {hard_x, hard_x, hard_log, hard_log}}) {
+        std::vector<double> const arguments = {first, second};
+        std::vector<double> logarithms(2);
+        natural_log(arguments, logarithms);
+        EXPECT_TRUE(same_bits(logarithms[0], first_log));
+        EXPECT_TRUE(same_bits(logarithms[1], second_log));
+      }
+    }
+  }
+  EXPECT_GT(declined, 0);
 }
 
 }  // namespace
