@@ -66,17 +66,30 @@ inline std::uint64_t load_word(char const* p) noexcept {
   return word;
 }
 
-// How many of the word's bytes, first byte first, are decimal digits. A byte below '0'
-// borrows and one above '9' carries, setting its top bit; borrows and carries only
-// reach later bytes, so the first flagged byte is the first non-digit.
+// The top bit of each of the word's bytes that may not be a decimal digit, first byte
+// lowest. A byte below '0' borrows and one above '9' carries, setting its top bit;
+// borrows and carries only reach later bytes, so the first flagged byte is the first
+// non-digit, and every byte before it is a digit.
+inline std::uint64_t non_digit_flags(std::uint64_t word) noexcept {
+  return ((word - every_byte('0')) | (word + every_byte(0x46))) & every_byte(0x80);
+}
+
+// How many of the word's bytes, first byte first, are decimal digits.
 inline int leading_digits(std::uint64_t word) noexcept {
-  std::uint64_t const flags =
-      ((word - every_byte('0')) | (word + every_byte(0x46))) & every_byte(0x80);
+  std::uint64_t const flags = non_digit_flags(word);
   return flags == 0 ? 8 : std::countr_zero(flags) / 8;
 }
 
+// The C locale's white space: space, and tab, line feed, vertical tab, form feed and
+// carriage return, which are 9 to 13.
+constexpr bool is_space(unsigned char c) noexcept {
+  constexpr std::uint64_t spaces =
+      1ULL << ' ' | 1ULL << '\t' | 1ULL << '\n' | 1ULL << '\v' | 1ULL << '\f' | 1ULL << '\r';
+  return c <= ' ' && ((spaces >> c) & 1) != 0;
+}
+
 // The value of the first `count` (1 to 8) bytes of the word, all digits.
-inline std::uint64_t digits_value(std::uint64_t word, int count) noexcept {
+inline std::uint64_t digits_value(std::uint64_t word, unsigned count) noexcept {
   // Moved to the top of the word, the digits leave zeros before them: leading zeros.
   std::uint64_t v = (word - every_byte('0')) << (8 * (8 - count));
   v = v * 10 + (v >> 8);  // pairs of digits
@@ -100,7 +113,7 @@ inline constexpr std::array<std::uint64_t, 9> integer_powers_of_ten{
       int const count = leading_digits(word);
       if (count == 0) return p;
       mantissa = mantissa * integer_powers_of_ten[static_cast<std::size_t>(count)] +
-                 digits_value(word, count);
+                 digits_value(word, static_cast<unsigned>(count));
       p += count;
       if (count < 8) return p;
     }
@@ -111,6 +124,40 @@ inline constexpr std::array<std::uint64_t, 9> integer_powers_of_ten{
 }
 
 }  // namespace decimal_detail
+
+/// Reads the number at p if it has the form of nearly every price, such as "358.61\t":
+/// one to seven digits, a point and digits, eight bytes at most, then a white space byte.
+/// Returns the byte after that white space, or nullptr to leave the number to
+/// read_plain_number (always, where words are not read a word at a time). Needs
+/// word_bytes + 1 readable bytes from p; zeros after the text end any number there.
+[[gnu::always_inline]] inline char const* read_usual_number(char const* p, double& value) noexcept {
+  using namespace decimal_detail;
+  if constexpr (word_at_a_time) {
+    std::uint64_t const word = load_word(p);
+    auto const point = static_cast<unsigned>(std::countr_zero(non_digit_flags(word))) / 8;
+    if (point - 1 < 7 && p[point] == '.') {
+      // A flag after the first may be a borrow's, not a non-digit's: the bytes after the
+      // point are flagged again with the point made a '0'. They are digits up to the
+      // first flag, or to the end of the word (8).
+      std::uint64_t const point_as_zero = word + (std::uint64_t{'0' - '.'} << (8 * point));
+      auto const after =
+          static_cast<unsigned>(std::countr_zero(non_digit_flags(point_as_zero))) / 8;
+      if (is_space(static_cast<unsigned char>(p[after]))) {
+        std::uint64_t const before_point = (std::uint64_t{1} << (8 * point)) - 1;
+        // The digits without the point: those after it moved down one byte.
+        std::uint64_t const digits = (word & before_point) | ((word >> 8) & ~before_point);
+        // At most seven digits, exact, and an exact power of ten: one correct rounding, the
+        // same as read_plain_number's.
+        value = static_cast<double>(digits_value(digits, after - 1)) /
+                exact_powers_of_ten[after - point - 1];
+        return p + after + 1;
+      }
+    }
+  }
+  static_cast<void>(p);
+  static_cast<void>(value);
+  return nullptr;
+}
 
 /// Reads the number at p if it has the form of almost every price: digits with an
 /// optional fraction, no exponent, at most 19 digits and a mantissa exact in a double,
@@ -140,8 +187,9 @@ inline constexpr std::array<std::uint64_t, 9> integer_powers_of_ten{
         std::uint64_t const integer_bytes =
             integer_word & ((std::uint64_t{1} << (8 * integer_digits)) - 1);
         std::uint64_t const joined = integer_bytes | fraction_word << (8 * integer_digits);
-        double const magnitude = static_cast<double>(digits_value(joined, digits)) /
-                                 exact_powers_of_ten[static_cast<std::size_t>(fraction_digits)];
+        double const magnitude =
+            static_cast<double>(digits_value(joined, static_cast<unsigned>(digits))) /
+            exact_powers_of_ten[static_cast<std::size_t>(fraction_digits)];
         value = negative ? -magnitude : magnitude;
         return after;
       }

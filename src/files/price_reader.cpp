@@ -28,9 +28,7 @@ constexpr std::size_t cell_of(std::size_t k) noexcept {
   return (k % series_count) * price_count + k / series_count;
 }
 
-// The C locale's white space: space, and tab, line feed, vertical tab, form feed and
-// carriage return, which are 9 to 13.
-constexpr bool is_space(int c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+using decimal_detail::is_space;
 
 // Text held in memory, handed out in pieces no larger than a file read could give.
 class memory_source {
@@ -83,25 +81,24 @@ class price_scanner {
     return end_of_input;
   }
 
-  // The first byte at or after p that is not white space, counting the lines passed;
-  // the sentinel stops it at the end of the window.
-  char const* skip_blanks(char const* p, std::uint64_t& line,
-                          std::uint64_t& line_offset) const noexcept {
-    for (char c = *p; is_space(c); c = *++p) {
-      if (c == '\n') {
-        ++line;
-        line_offset = window_offset_ + static_cast<std::uint64_t>(p - window_.get()) + 1;
-      }
-    }
+  // The first byte at or after p that is not white space; the sentinel stops it at the
+  // end of the window.
+  static char const* skip_blanks(char const* p) noexcept {
+    while (is_space(static_cast<unsigned char>(*p))) ++p;
     return p;
   }
+
+  // Counts the lines that end before window_[to]. Only a problem needs its line, so the
+  // lines are counted when one does, or when the window lets go of bytes, not per number.
+  void count_lines(std::size_t to) noexcept;
 
   // Moves pos_ to the next token, reading on as needed; false at the end of the input.
   bool skip_space();
 
   // Reads numbers from pos_ on as long as each has the form of almost every price
-  // (see read_plain_number) and lies wholly in the window.
-  void read_plain_numbers(table& price_table) noexcept;
+  // (see read_plain_number) and lies wholly in the window. Out of line, so that the hot
+  // loop has the registers to itself.
+  [[gnu::noinline]] void read_plain_numbers(table& price_table) noexcept;
 
   // Stops reading at the token at pos_ (or at the end of input, if there is none).
   void stop(read_problem::kind what, std::size_t quote_length);
@@ -117,17 +114,35 @@ class price_scanner {
   std::size_t pos_ = 0;              // next unread byte of the window
   std::size_t end_ = 0;              // end of the bytes in the window
   std::uint64_t window_offset_ = 0;  // offset in the file of window_[0]
-  std::uint64_t line_ = 1;
-  std::uint64_t line_offset_ = 0;  // offset in the file of the current line's first byte
+  std::uint64_t line_ = 1;           // of window_[lines_counted_]
+  std::uint64_t line_offset_ = 0;    // offset in the file of that line's first byte
+  std::size_t lines_counted_ = 0;    // bytes of the window whose line ends are counted
   bool exhausted_ = false;
   std::size_t numbers_read_ = 0;
   std::optional<read_problem> problem_;
 };
 
 template <class Source>
+void price_scanner<Source>::count_lines(std::size_t to) noexcept {
+  char const* const window = window_.get();
+  while (lines_counted_ < to) {
+    void const* const line_end = std::memchr(window + lines_counted_, '\n', to - lines_counted_);
+    if (line_end == nullptr) {
+      lines_counted_ = to;
+      break;
+    }
+    lines_counted_ = static_cast<std::size_t>(static_cast<char const*>(line_end) - window) + 1;
+    ++line_;
+    line_offset_ = window_offset_ + lines_counted_;
+  }
+}
+
+template <class Source>
 std::size_t price_scanner<Source>::fill(std::size_t wanted) {
   if (end_ - pos_ >= wanted) return end_ - pos_;
   if (pos_ != 0) {
+    count_lines(pos_);
+    lines_counted_ = 0;
     std::memmove(window_.get(), window_.get() + pos_, end_ - pos_);
     window_offset_ += pos_;
     end_ -= pos_;
@@ -145,8 +160,7 @@ std::size_t price_scanner<Source>::fill(std::size_t wanted) {
 template <class Source>
 bool price_scanner<Source>::skip_space() {
   for (;;) {
-    pos_ = static_cast<std::size_t>(skip_blanks(window_.get() + pos_, line_, line_offset_) -
-                                    window_.get());
+    pos_ = static_cast<std::size_t>(skip_blanks(window_.get() + pos_) - window_.get());
     if (pos_ != end_) return true;
     if (fill(1) == 0) return false;
   }
@@ -161,9 +175,11 @@ void price_scanner<Source>::stop(read_problem::kind what, std::size_t quote_leng
   if (quote_length != 0) {
     length = std::min(quote_length, available);
   } else {
-    while (length < available && !is_space(window_[pos_ + length])) ++length;
+    while (length < available && !is_space(static_cast<unsigned char>(window_[pos_ + length])))
+      ++length;
   }
   bool const cut = length > quoted_bytes;
+  count_lines(pos_);
   problem_ = read_problem{
       .what = what,
       .numbers_read = numbers_read_,
@@ -194,26 +210,29 @@ void price_scanner<Source>::read_plain_numbers(table& price_table) noexcept {
   char const* const window = window_.get();
   char const* const end = window + end_;
   char const* p = window + pos_;
-  std::uint64_t line = line_;
-  std::uint64_t line_offset = line_offset_;
   std::size_t read = numbers_read_;
   double* const cells = price_table.values().data();
-  std::size_t cell = cell_of(read);
+  // Day by day, and within a day series by series, each a row of the table apart.
   while (read < prices_needed) {
-    p = skip_blanks(p, line, line_offset);
-    double value;
-    char const* const after = read_plain_number(p, end, value);
-    if (after == nullptr) break;
-    cells[cell] = value;
-    // The next series on the same day, or the first series on the next day.
-    cell += price_count;
-    if (cell >= prices_needed) cell -= prices_needed - 1;
-    ++read;
-    p = after;
+    std::size_t const day = read / series_count;
+    double* cell = cells + cell_of(read);
+    double* const day_end = cells + prices_needed + day;
+    for (; cell != day_end; cell += price_count) {
+      // The usual number takes the one white space byte after it too; more white space,
+      // and every other form, take the longer way.
+      char const* after = read_usual_number(p, *cell);
+      if (after == nullptr) {
+        p = skip_blanks(p);
+        after = read_usual_number(p, *cell);
+        if (after == nullptr) after = read_plain_number(p, end, *cell);
+        if (after == nullptr) break;
+      }
+      p = after;
+    }
+    read = static_cast<std::size_t>(cell - (cells + day)) / price_count + day * series_count;
+    if (cell != day_end) break;
   }
   pos_ = static_cast<std::size_t>(p - window);
-  line_ = line;
-  line_offset_ = line_offset;
   numbers_read_ = read;
 }
 

@@ -42,6 +42,8 @@ struct plain_reading {
   double value;
 };
 
+// The usual price's path, where it takes the number, must agree with the plain one (and
+// take the white space byte after it too).
 plain_reading read_plainly(std::string_view text) {
   std::string window{text};
   window += ' ';
@@ -49,6 +51,13 @@ plain_reading read_plainly(std::string_view text) {
   char const* const begin = window.data();
   double value = 0.0;
   char const* const after = read_plain_number(begin, begin + text.size() + 1, value);
+  double usual_value = 0.0;
+  if (char const* const usual_after = read_usual_number(begin, usual_value)) {
+    EXPECT_NE(after, nullptr) << "the usual path took what the plain one leaves";
+    EXPECT_EQ(usual_after, after + 1) << "the usual path ends elsewhere";
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(usual_value), std::bit_cast<std::uint64_t>(value))
+        << std::hexfloat << usual_value << " on the usual path";
+  }
   if (after == nullptr) return {false, 0, 0.0};
   return {true, static_cast<std::size_t>(after - begin), value};
 }
@@ -90,6 +99,10 @@ TEST(decimal_number, reads_every_decimal_form_correctly_rounded) {
       {"0.1", 0x1.999999999999ap-4, true, "inexact decimal, nearest double"},
       {"123.456789", exactly("123.456789"), true, "typical price"},
       {"00012.50", 12.5, true, "leading and trailing zeros"},
+      {"199.062", 199.062, true, "a zero after the point, where a borrow flags it"},
+      {"1.000", 1.0, true, "only zeros after the point"},
+      {"349.9700", 349.97, true, "the fraction runs to the end of a word"},
+      {"1234567.", 1234567.0, true, "seven digits and a point fill a word"},
       {"0.000000000000000000000000001", 1e-27, false, "beyond the exact powers of ten"},
       {"9007199254740993", 0x1p53, false, "mantissa above 2^53 rounds to even"},
       {"3.14159265358979323846264338327950288", 0x1.921fb54442d18p+1, false, "more than 19 digits"},
@@ -113,6 +126,36 @@ TEST(decimal_number, reads_every_decimal_form_correctly_rounded) {
     if (!plain.taken) continue;
     EXPECT_EQ(plain.length, c.text.size());
     expect_same_bits(plain.value, c.expected);
+  }
+}
+
+// The usual path takes the usual price and the white space after it, and leaves every
+// other form, and any number not followed by white space, to the plain path.
+TEST(decimal_number, the_usual_path_takes_only_short_numbers_with_a_point) {
+  struct case_ {
+    std::string_view text;  // as the window holds it: zeros follow
+    std::size_t taken;      // bytes taken, 0 where it is left
+  };
+  case_ const cases[] = {
+      {"358.61\t", 7}, {"39.3954\n", 8},   {"0.5 ", 4},        {"349.9700\r\n", 9}, {"1.5\v", 4},
+      {"1.5\f", 4},    {"7.\t", 3},        {"1234567.\t", 9},  {"1.5x", 0},         {"1.5e2 ", 0},
+      {"1.5.2 ", 0},   {"1.5", 0},         {"150 ", 0},        {"-2.25 ", 0},       {"+2.25 ", 0},
+      {".5 ", 0},      {"12345678.\t", 0}, {"1234.56789 ", 0}, {"1,5 ", 0},         {"", 0},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(std::string{c.text});
+    std::string window{c.text};
+    window.append(word_bytes + 1, '\0');
+    double value = -1.0;
+    char const* const after = read_usual_number(window.data(), value);
+    if (c.taken == 0 || !decimal_detail::word_at_a_time) {
+      EXPECT_EQ(after, nullptr);
+      continue;
+    }
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(static_cast<std::size_t>(after - window.data()), c.taken);
+    std::size_t const length = c.text.find_first_of(" \t\n\v\f\r");
+    expect_same_bits(value, exactly(c.text.substr(0, length)));
   }
 }
 
