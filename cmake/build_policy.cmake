@@ -14,6 +14,12 @@ add_library(price_correlation_options INTERFACE)
 target_compile_options(price_correlation_options INTERFACE
   $<$<CXX_COMPILER_ID:GNU,Clang>:-ffp-contract=off -fno-fast-math>
   $<$<CXX_COMPILER_ID:MSVC>:/fp:precise>)
+# 32-bit x86 compilers default to x87 arithmetic, whose 80-bit intermediates round twice;
+# SSE2 rounds each operation once to double, as every other processor does. Every x86
+# processor of the last two decades has SSE2.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86|x86_64|AMD64)$")
+  target_compile_options(price_correlation_options INTERFACE -msse2 -mfpmath=sse)
+endif()
 
 add_library(price_correlation_warnings INTERFACE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

@@ -61,6 +61,10 @@ set(CPACK_STRIP_FILES ON)
 
 # Debian names allow no underscore.
 set(CPACK_DEBIAN_PACKAGE_NAME price-correlation)
+# A cross build's package is for the processor it was built for, not this machine's.
+if(PRICE_CORRELATION_DEBIAN_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PRICE_CORRELATION_DEBIAN_ARCHITECTURE})
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,8 @@ struct read_problem {
 
   kind what;
   std::size_t numbers_read;  // numbers read before it: the price it hit is number numbers_read
-  std::size_t line;          // from 1; 0 where the problem has no place in the text
-  std::size_t column;        // from 1, in bytes, at the token's first byte
+  std::uint64_t line;        // from 1; 0 where the problem has no place in the text
+  std::uint64_t column;      // from 1, in bytes, at the token's first byte
   std::string text;          // the start of the offending token, as it stands
   bool text_is_cut;          // the token goes on beyond text
   int system_error;          // errno of a system_error, else 0

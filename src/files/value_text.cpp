@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "arithmetic/wide_integer.hpp"
+
 namespace price_correlation {
 namespace {
 
@@ -51,9 +53,6 @@ char* format_by_to_chars(char* out, double value, int exponent_digits) noexcept 
   return end + pad;
 }
 
-#ifdef __SIZEOF_INT128__
-__extension__ using uint128 = unsigned __int128;
-
 constexpr std::array<std::uint64_t, 20> powers_of_ten = [] {
   std::array<std::uint64_t, 20> powers{};
   std::uint64_t power = 1;
@@ -73,13 +72,6 @@ constexpr std::array<char, 200> digit_pairs = [] {
   return pairs;
 }();
 
-// 10^k as a 128-bit integer, for k up to 22.
-uint128 power_of_ten(int k) noexcept {
-  auto const index = static_cast<std::size_t>(k);
-  return k < 20 ? uint128{powers_of_ten[index]}
-                : uint128{powers_of_ten[index - 3]} * powers_of_ten[3];
-}
-
 // |value| · 10^k as an integer: the quotient, and how the remainder compares with
 // one half (-1 below, 0 at, 1 above). Exact: value = mantissa · 2^-shift.
 struct scaled {
@@ -87,12 +79,14 @@ struct scaled {
   int remainder_vs_half;
 };
 
+// For k up to 22 and 0 < shift < 128. 10^20 and above do not fit in 64 bits: the mantissa
+// (below 2^53) takes a factor of 1000 first, which it can.
 scaled scale(std::uint64_t mantissa, int shift, int k) noexcept {
-  uint128 const product = uint128{mantissa} * power_of_ten(k);
-  uint128 const remainder = product & ((uint128{1} << shift) - 1);
-  uint128 const half = uint128{1} << (shift - 1);
-  return {static_cast<std::uint64_t>(product >> shift),
-          remainder < half ? -1 : (remainder == half ? 0 : 1)};
+  auto const index = static_cast<std::size_t>(k);
+  wide::uint128 const product =
+      k < 20 ? wide::multiply(mantissa, powers_of_ten[index])
+             : wide::multiply(mantissa * powers_of_ten[3], powers_of_ten[index - 3]);
+  return {wide::shift_right(product, shift), wide::compare_low_bits_with_half(product, shift)};
 }
 
 // The six significant digits and decimal exponent of a double, computed exactly in
@@ -163,7 +157,6 @@ char* format_exactly(char* out, double value, int exponent_digits) noexcept {
   copy(integer_digits, count);
   return out;
 }
-#endif
 
 }  // namespace
 
@@ -178,9 +171,7 @@ char* format_value(char* out, double value, int exponent_digits) noexcept {
     std::memcpy(out, "nan", 3);  // whatever its sign bit
     return out + 3;
   }
-#ifdef __SIZEOF_INT128__
   if (char* const end = format_exactly(out, value, exponent_digits)) return end;
-#endif
   return format_by_to_chars(out, value, exponent_digits);
 }
 

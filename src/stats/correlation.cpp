@@ -18,7 +18,17 @@ namespace {
 // The sum over days t of x[t] · y[t][k] for k from 0 to count − 1, where y[t] is row t
 // of the day-by-day returns. Each sum runs day by day, one multiplication and one
 // addition at a time, exactly as for one pair on its own; several pairs only share
-// the pass.
+// the pass. The portable loop is the definition; the SSE2 one computes the same
+// operations two pairs at a time, and is the one x86 builds run.
+void cross_sums_portable(const double* x, const double* y, std::size_t stride, std::size_t days,
+                         std::size_t count, double* sums) noexcept {
+  for (std::size_t k = 0; k < count; ++k) {
+    double sum = 0.0;
+    for (std::size_t t = 0; t < days; ++t) sum += x[t] * y[t * stride + k];
+    sums[k] = sum;
+  }
+}
+
 #if defined(__SSE2__)
 // As many sums as two lanes of `vectors` SSE2 registers hold, kept in registers.
 constexpr std::size_t widest = 10;
@@ -37,32 +47,32 @@ void cross_sums_in_registers(const double* x, const double* y, std::size_t strid
   for (std::size_t v = 0; v < vectors; ++v) _mm_storeu_pd(sums + 2 * v, acc[v]);
 }
 
+// Up to 2 * widest sums, in as few registers as hold them.
 template <std::size_t... vectors>
-void cross_sums(const double* x, const double* y, std::size_t stride, std::size_t days,
-                std::size_t count, double* sums, std::index_sequence<vectors...>) noexcept {
+void cross_sums_in_one_pass(const double* x, const double* y, std::size_t stride,
+                            std::size_t days, std::size_t count, double* sums,
+                            std::index_sequence<vectors...>) noexcept {
   std::size_t const needed = (count + 1) / 2;
   ((needed == vectors + 1 ? cross_sums_in_registers<vectors + 1>(x, y, stride, days, sums)
                           : void()),
    ...);
 }
 
-void cross_sums(const double* x, const double* y, std::size_t stride, std::size_t days,
-                std::size_t count, double* sums) noexcept {
+void cross_sums_sse2(const double* x, const double* y, std::size_t stride, std::size_t days,
+                     std::size_t count, double* sums) noexcept {
   for (std::size_t done = 0; done < count; done += 2 * widest) {
-    cross_sums(x, y + done, stride, days, std::min(count - done, 2 * widest), sums + done,
-               std::make_index_sequence<widest>{});
+    cross_sums_in_one_pass(x, y + done, stride, days, std::min(count - done, 2 * widest),
+                           sums + done, std::make_index_sequence<widest>{});
   }
 }
+
+constexpr auto* cross_sums = cross_sums_sse2;
 #else
-void cross_sums(const double* x, const double* y, std::size_t stride, std::size_t days,
-                std::size_t count, double* sums) noexcept {
-  for (std::size_t k = 0; k < count; ++k) {
-    double sum = 0.0;
-    for (std::size_t t = 0; t < days; ++t) sum += x[t] * y[t * stride + k];
-    sums[k] = sum;
-  }
-}
+constexpr auto* cross_sums = cross_sums_portable;
 #endif
+
+using cross_sums_function = void (*)(const double*, const double*, std::size_t, std::size_t,
+                                     std::size_t, double*) noexcept;
 
 }  // namespace
 
@@ -83,7 +93,10 @@ series_moments compute_moments(const table& return_table) {
   return moments;
 }
 
-table compute_correlation(const table& return_table, const series_moments& moments) {
+namespace {
+
+template <cross_sums_function sums_of>
+table correlation_with(const table& return_table, const series_moments& moments) {
   std::size_t const series = return_table.rows();
   std::size_t const days = return_table.columns();
   auto const count = static_cast<double>(days);
@@ -105,8 +118,8 @@ table compute_correlation(const table& return_table, const series_moments& momen
   table correlation_matrix(series, series);
   for (std::size_t i = 0; i + 1 < series; ++i) {
     // The cross sums of series i with every series after it, in one pass over the days.
-    cross_sums(return_table[i].data(), by_day.get() + i + 1, stride, days, series - i - 1,
-               sums.get());
+    sums_of(return_table[i].data(), by_day.get() + i + 1, stride, days, series - i - 1,
+            sums.get());
     for (std::size_t j = i + 1; j < series; ++j) {
       double const covariance = sums[j - i - 1] / count - means[i] * means[j];
       double const rho = covariance / (spreads[j] * spreads[i]);
@@ -117,5 +130,19 @@ table compute_correlation(const table& return_table, const series_moments& momen
   for (std::size_t r = 0; r < series; ++r) correlation_matrix[r][r] = 1.0;
   return correlation_matrix;
 }
+
+}  // namespace
+
+table compute_correlation(const table& return_table, const series_moments& moments) {
+  return correlation_with<cross_sums>(return_table, moments);
+}
+
+namespace correlation_paths {
+
+table portable(const table& return_table, const series_moments& moments) {
+  return correlation_with<cross_sums_portable>(return_table, moments);
+}
+
+}  // namespace correlation_paths
 
 }  // namespace price_correlation

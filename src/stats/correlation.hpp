@@ -23,4 +23,12 @@ struct series_moments {
 /// is exactly 1. Nothing is clamped: a constant series gives nan.
 [[nodiscard]] table compute_correlation(const table& return_table, const series_moments& moments);
 
+// For tests: compute_correlation with the portable loop of sums, which every build compiles
+// and builds without SSE2 run. x86 builds sum two pairs at a time in SSE2 registers.
+namespace correlation_paths {
+
+[[nodiscard]] table portable(const table& return_table, const series_moments& moments);
+
+}  // namespace correlation_paths
+
 }  // namespace price_correlation

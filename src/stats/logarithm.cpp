@@ -41,6 +41,8 @@
 #include <limits>
 #include <span>
 
+#include "arithmetic/double_arithmetic.hpp"
+#include "arithmetic/wide_integer.hpp"
 #include "stats/logarithm_table.hpp"
 
 #ifdef __SSE2__
@@ -53,7 +55,6 @@ namespace {
 namespace lt = logarithm_table;
 using u64 = std::uint64_t;
 using i64 = std::int64_t;
-__extension__ using u128 = unsigned __int128;  // GCC, Clang and MinGW-w64 have it
 
 constexpr u64 exponent_mask = 0xfff0000000000000;
 constexpr u64 significand_mask = 0x000fffffffffffff;
@@ -89,9 +90,9 @@ fixed add(fixed const& a, fixed const& b) noexcept {
   fixed sum{};
   u64 carry = 0;
   for (std::size_t i = 0; i < sum.size(); ++i) {
-    u128 const s = u128{a[i]} + b[i] + carry;
-    sum[i] = static_cast<u64>(s);
-    carry = static_cast<u64>(s >> 64);
+    auto const s = wide::add_with_carry(a[i], b[i], carry);
+    sum[i] = s.sum;
+    carry = s.carry;
   }
   return sum;
 }
@@ -101,9 +102,9 @@ fixed subtract(fixed const& a, fixed const& b) noexcept {
   fixed difference{};
   u64 borrow = 0;
   for (std::size_t i = 0; i < difference.size(); ++i) {
-    u128 const d = u128{a[i]} - b[i] - borrow;
-    difference[i] = static_cast<u64>(d);
-    borrow = static_cast<u64>(d >> 64) & 1;
+    auto const d = wide::subtract_with_borrow(a[i], b[i], borrow);
+    difference[i] = d.difference;
+    borrow = d.borrow;
   }
   return difference;
 }
@@ -121,9 +122,9 @@ fixed multiply(fixed const& a, fixed const& b) noexcept {
   for (std::size_t i = 0; i < 3; ++i) {
     u64 carry = 0;
     for (std::size_t j = 0; j < 3; ++j) {
-      u128 const p = u128{a[i]} * b[j] + product[i + j] + carry;
-      product[i + j] = static_cast<u64>(p);
-      carry = static_cast<u64>(p >> 64);
+      wide::uint128 const p = wide::multiply_add(a[i], b[j], product[i + j], carry);
+      product[i + j] = p.low;
+      carry = p.high;
     }
     product[i + 3] = carry;
   }
@@ -135,9 +136,9 @@ fixed divide(fixed const& a, u64 d) noexcept {
   fixed quotient{};
   u64 remainder = 0;
   for (std::size_t i = a.size(); i-- > 0;) {
-    u128 const n = (u128{remainder} << 64) | a[i];
-    quotient[i] = static_cast<u64>(n / d);
-    remainder = static_cast<u64>(n % d);
+    auto const q = wide::divide({remainder, a[i]}, d);
+    quotient[i] = q.quotient;
+    remainder = q.remainder;
   }
   return quotient;
 }
@@ -192,9 +193,9 @@ double accurate_log(u64 x_bits, i64 k_bias) noexcept {
   fixed t{};
   u64 remainder = numerator;
   for (std::size_t i = 3; i-- > 0;) {
-    u128 const n = u128{remainder} << 64;
-    t[i] = static_cast<u64>(n / denominator);
-    remainder = static_cast<u64>(n % denominator);
+    auto const q = wide::divide({remainder, 0}, denominator);
+    t[i] = q.quotient;
+    remainder = q.remainder;
   }
   // atanh t = t + t^3/3 + t^5/5 + ...; each term is below 2^-5 of the one before.
   fixed const t2 = multiply(t, t);
@@ -210,9 +211,9 @@ double accurate_log(u64 x_bits, i64 k_bias) noexcept {
   fixed k_ln2{};
   u64 carry = 0;
   for (std::size_t i = 0; i < 3; ++i) {
-    u128 const p = u128{lt::ln2_fraction[2 - i]} * k_magnitude + carry;
-    k_ln2[i] = static_cast<u64>(p);
-    carry = static_cast<u64>(p >> 64);
+    wide::uint128 const p = wide::multiply_add(lt::ln2_fraction[2 - i], k_magnitude, carry, 0);
+    k_ln2[i] = p.low;
+    carry = p.high;
   }
   k_ln2[3] = carry;
 

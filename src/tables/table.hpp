@@ -7,6 +7,8 @@
 #include <memory>
 #include <span>
 
+#include "arithmetic/double_arithmetic.hpp"
+
 namespace price_correlation {
 
 /// Number of price series in the price file, and the size of both output matrices.

@@ -61,6 +61,10 @@ class address_space : public testing::scratch_directory {
     GTEST_SKIP() << "the address sanitizer reserves terabytes of shadow memory, so a "
                     "sanitized tool cannot start under any limit worth testing";
 #endif
+    if (testing::tool_runs_emulated) {
+      GTEST_SKIP() << "the tool runs under qemu-user here, and an address-space limit would "
+                      "meet the emulator's own reservations first";
+    }
     if (std::system("prlimit --version >/dev/null 2>&1") != 0) {
       GTEST_SKIP() << "prlimit is not installed (Debian: util-linux)";
     }

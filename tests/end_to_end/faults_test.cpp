@@ -249,7 +249,9 @@ TEST_P(faults, each_ends_in_its_message_with_the_other_outputs_exact) {
   }
 
   if (!peak_kib) {
-    std::printf("GNU time is not installed: peak memory not measured\n");
+    std::printf(testing::tool_runs_emulated
+                    ? "the tool runs under an emulator: its peak memory is not measured\n"
+                    : "GNU time is not installed: peak memory not measured\n");
     return;
   }
   std::printf("peak resident %ld KiB, %.2f s\n", *peak_kib, seconds.value_or(0.0));

@@ -7,6 +7,7 @@
 
 #include "files/matrix_writer.hpp"
 #include "files/price_reader.hpp"
+#include "platform.hpp"
 #include "scratch_directory.hpp"
 #include "stats/correlation.hpp"
 #include "stats/distance.hpp"
@@ -29,7 +30,12 @@ tool_run run_command(const std::filesystem::path& directory, const std::string& 
   auto const tool = std::filesystem::absolute(PRICE_CORRELATION_TOOL);
   auto const previous = std::filesystem::current_path();
   std::filesystem::current_path(directory);
-  std::string command = prefix + "\"" + tool.string() + "\" " + arguments + " >\"" + out.string() +
+#ifdef PRICE_CORRELATION_TOOL_EMULATOR
+  std::string const emulator = PRICE_CORRELATION_TOOL_EMULATOR " ";
+#else
+  std::string const emulator;
+#endif
+  std::string command = prefix + emulator + "\"" + tool.string() + "\" " + arguments + " >\"" + out.string() +
                         "\" 2>\"" + err.string() + "\"";
 #ifdef _WIN32
   // cmd.exe /c drops the first and the last quote of a command holding more than two;
@@ -63,7 +69,10 @@ measured_tool_run run_tool_measured(const std::filesystem::path& directory) {
   return {run_tool(directory), {}, {}};
 #else
   std::filesystem::path const gnu_time = "/usr/bin/time";
-  if (!std::filesystem::exists(gnu_time)) return {run_tool(directory), {}, {}};
+  // Under an emulator, GNU time would measure the emulator.
+  if (tool_runs_emulated || !std::filesystem::exists(gnu_time)) {
+    return {run_tool(directory), {}, {}};
+  }
   auto const figures = directory.parent_path() / (directory.filename().string() + ".time");
   auto const run = run_command(
       directory, gnu_time.string() + " -f \"%M %e\" -o \"" + figures.string() + "\" ", "");

@@ -183,6 +183,10 @@ class system_call_faults : public testing::scratch_directory {
  protected:
   void SetUp() override {
     scratch_directory::SetUp();
+    if (testing::tool_runs_emulated) {
+      GTEST_SKIP() << "the tool runs under qemu-user here: strace would fail the emulator's "
+                      "system calls, not the tool's";
+    }
     if (std::system("strace -V >/dev/null 2>&1") != 0) {
       GTEST_SKIP() << "strace is not installed (Debian: apt-get install strace)";
     }

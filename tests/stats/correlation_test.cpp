@@ -3,10 +3,14 @@
 // cross-check against the two-pass formula in extended precision.
 #include "stats/correlation.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +117,33 @@ TEST(correlation, agrees_with_two_pass_deviations_in_extended_precision) {
       }
     }
   }
+}
+
+// x86 builds sum two pairs at a time in SSE2 registers; every other build runs the
+// portable loop. Both must give the same bits, for any number of series (the SSE2 sums
+// go in blocks of up to 20 pairs) and with non-finite returns among them.
+TEST(correlation, sse2_sums_give_the_bits_of_the_portable_loop) {
+#if defined(__SSE2__)
+  for (std::size_t const series : {2U, 3U, 20U, 22U, 41U}) {
+    for (std::uint32_t const seed : {21U, 22U}) {
+      table returns = random_returns(seed, series);
+      returns[series - 1][7] = std::numeric_limits<double>::infinity();
+      returns[0][250] = std::nan("");
+      if (series > 2) returns[1][3] = -0.0;
+      auto const moments = compute_moments(returns);
+      table const fast = compute_correlation(returns, moments);
+      table const portable = correlation_paths::portable(returns, moments);
+      for (std::size_t i = 0; i < series; ++i) {
+        for (std::size_t j = 0; j < series; ++j) {
+          ASSERT_EQ(bits(fast[i][j]), bits(portable[i][j]))
+              << series << " series, seed " << seed << ": " << i << "," << j;
+        }
+      }
+    }
+  }
+#else
+  GTEST_SKIP() << "without SSE2 the portable loop is the only one compiled";
+#endif
 }
 
 TEST(correlation, identical_series_give_one_up_to_rounding) {

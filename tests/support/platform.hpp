@@ -37,4 +37,13 @@ inline constexpr bool has_full_device = false;
 inline constexpr bool has_full_device = true;
 #endif
 
+// A cross build for another processor runs the tool under qemu-user. What wraps the
+// tool then wraps the emulator: a tracer sees the emulator's system calls, and an
+// address-space limit or a peak-memory figure is the emulator's.
+#ifdef PRICE_CORRELATION_TOOL_EMULATOR
+inline constexpr bool tool_runs_emulated = true;
+#else
+inline constexpr bool tool_runs_emulated = false;
+#endif
+
 }  // namespace price_correlation::testing
