@@ -158,6 +158,58 @@ char* format_exactly(char* out, double value, int exponent_digits) noexcept {
   return out;
 }
 
+// The values of a correlation or a distance, |value| from 2^-13 (about 1.2e-4) to 2, whose
+// text has no exponent: the six digits from one rounded product instead of exact integers.
+// y = |value| · 10^k lies below 2^20, so it is within 2^-34 of the exact product; where it
+// is not within 2^-30 of a half, its rounding to an integer is the exact product's, and the
+// text is format_exactly's. Returns nullptr otherwise (a tie or near one, any other value).
+char* format_near_one(char* out, double value) noexcept {
+  auto const bits = std::bit_cast<std::uint64_t>(value);
+  std::uint64_t const magnitude_bits = bits & ~(std::uint64_t{1} << 63);
+  constexpr std::uint64_t lowest = 0x3f20000000000000;  // 2^-13
+  constexpr std::uint64_t beyond = 0x4000000000000000;  // 2
+  if (magnitude_bits - lowest >= beyond - lowest) return nullptr;
+  double const magnitude = std::bit_cast<double>(magnitude_bits);
+  // floor(log10(2^binary_exponent)): the decimal exponent, or one below it.
+  int const binary_exponent = static_cast<int>(magnitude_bits >> 52) - 1023;
+  int decimal_exponent = (binary_exponent * 78913) >> 18;
+  static constexpr std::array<double, 10> scales{1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  double y =
+      magnitude * scales[static_cast<std::size_t>(significant_digits - 1 - decimal_exponent)];
+  if (y >= 1e6) {
+    if (y == 1e6) return nullptr;  // the exact product may be just below
+    ++decimal_exponent;
+    y = magnitude * scales[static_cast<std::size_t>(significant_digits - 1 - decimal_exponent)];
+  }
+  auto n = static_cast<std::uint64_t>(y);
+  double const fraction = y - static_cast<double>(n);  // exact
+  if (std::fabs(fraction - 0.5) <= 0x1p-30) return nullptr;
+  if (fraction > 0.5) ++n;
+  if (n == beyond_six_digits) {
+    n = smallest_six_digits;
+    ++decimal_exponent;
+  }
+  char digits[8];
+  auto const six = static_cast<std::uint32_t>(n);
+  std::memcpy(digits, &digit_pairs[2 * (six / 10000)], 2);
+  std::memcpy(digits + 2, &digit_pairs[2 * (six / 100 % 100)], 2);
+  std::memcpy(digits + 4, &digit_pairs[2 * (six % 100)], 2);
+  int count = significant_digits;
+  while (digits[count - 1] == '0') --count;  // the first digit is never 0
+  if ((bits >> 63) != 0) *out++ = '-';
+  if (decimal_exponent < 0) {
+    std::memcpy(out, "0.0000", 6);  // "0." and the zeros after the point
+    out += 1 - decimal_exponent;
+    std::memcpy(out, digits, significant_digits);
+    return out + count;
+  }
+  out[0] = digits[0];
+  if (count == 1) return out + 1;
+  out[1] = '.';
+  std::memcpy(out + 2, digits + 1, significant_digits - 1);
+  return out + count + 1;
+}
+
 }  // namespace
 
 int exponent_digits_from_environment() {
@@ -171,6 +223,7 @@ char* format_value(char* out, double value, int exponent_digits) noexcept {
     std::memcpy(out, "nan", 3);  // whatever its sign bit
     return out + 3;
   }
+  if (char* const end = format_near_one(out, value)) return end;
   if (char* const end = format_exactly(out, value, exponent_digits)) return end;
   return format_by_to_chars(out, value, exponent_digits);
 }

@@ -103,6 +103,46 @@ TEST(value_text, agrees_with_printf_on_a_seeded_sweep) {
   }
 }
 
+// Correlations and distances take a shorter route from one rounded product: beside each
+// point halfway between two 6-digit texts, where that product could round the wrong way,
+// and at the ends of its range, the text is still printf's.
+TEST(value_text, agrees_with_printf_beside_halfway_points_from_1e_4_to_2) {
+  std::mt19937_64 engine{15};
+  std::uniform_int_distribution<std::uint64_t> six_digits{100'000, 999'999};
+  std::vector<double> values;
+  for (int decimal_exponent = -5; decimal_exponent <= 0; ++decimal_exponent) {
+    for (int i = 0; i < 20000; ++i) {
+      // (n + 1/2) 10^(e-5), nearest double; its neighbours lie on either side of it.
+      double const halfway =
+          (static_cast<double>(six_digits(engine)) + 0.5) * std::pow(10.0, decimal_exponent - 5);
+      double below = halfway;
+      double above = halfway;
+      for (int step = 0; step < 3; ++step) {
+        values.push_back(below);
+        values.push_back(-above);
+        below = std::nextafter(below, 0.0);
+        above = std::nextafter(above, 3.0);
+      }
+    }
+  }
+  // Halfway points that are doubles exactly, such as 1.0000005 is not but 1.5 * 2^-k is.
+  for (int places = 0; places <= 40; ++places) {
+    for (std::uint64_t odd = 1; odd < 4096; odd += 2) {
+      values.push_back(std::ldexp(static_cast<double>(odd), -places));
+    }
+  }
+  for (double const edge : {0x1p-13, 2.0, 1.0, 0.1, 0.0001, 0.00012, 1.999995, 0.9999995}) {
+    for (double v = std::nextafter(std::nextafter(edge, 0.0), 0.0), n = 0; n < 5;
+         v = std::nextafter(v, 3.0), ++n) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  for (double const v : values) {
+    ASSERT_EQ(text_of(v, 3), printf_text(v)) << std::hexfloat << v;
+  }
+}
+
 TEST(exponent_digits, two_only_when_the_setting_starts_with_0_1_or_2) {
   struct case_ {
     const char* setting;
