@@ -88,15 +88,27 @@ constexpr bool is_space(unsigned char c) noexcept {
   return c <= ' ' && ((spaces >> c) & 1) != 0;
 }
 
-// The value of the first `count` (1 to 8) bytes of the word, all digits.
-inline std::uint64_t digits_value(std::uint64_t word, unsigned count) noexcept {
+// The top bit of each byte of `values` that is above 9, byte by byte: the sums stay
+// within their bytes, so that every flag is exact, not only the first.
+inline std::uint64_t above_nine_flags(std::uint64_t values) noexcept {
+  return (((values & every_byte(0x7f)) + every_byte(0x76)) | values) & every_byte(0x80);
+}
+
+// The number of the first `count` (1 to 8) bytes of the word, each a digit's value 0 to 9.
+inline std::uint64_t number_of_digit_values(std::uint64_t values, unsigned count) noexcept {
   // Moved to the top of the word, the digits leave zeros before them: leading zeros.
-  std::uint64_t v = (word - every_byte('0')) << (8 * (8 - count));
+  std::uint64_t v = values << (8 * (8 - count));
   v = v * 10 + (v >> 8);  // pairs of digits
   v = ((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32)) +
        ((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32))) >>
       32;
   return v;
+}
+
+// The value of the first `count` (1 to 8) bytes of the word, all digits. Later bytes may
+// borrow from each other; only earlier ones count.
+inline std::uint64_t digits_value(std::uint64_t word, unsigned count) noexcept {
+  return number_of_digit_values(word - every_byte('0'), count);
 }
 
 inline constexpr std::array<std::uint64_t, 9> integer_powers_of_ten{
@@ -133,22 +145,20 @@ inline constexpr std::array<std::uint64_t, 9> integer_powers_of_ten{
 [[gnu::always_inline]] inline char const* read_usual_number(char const* p, double& value) noexcept {
   using namespace decimal_detail;
   if constexpr (word_at_a_time) {
-    std::uint64_t const word = load_word(p);
-    auto const point = static_cast<unsigned>(std::countr_zero(non_digit_flags(word))) / 8;
+    // A digit's byte becomes its value, and every other byte a value above 9.
+    std::uint64_t const values = load_word(p) ^ every_byte('0');
+    std::uint64_t const flags = above_nine_flags(values);
+    auto const point = static_cast<unsigned>(std::countr_zero(flags)) / 8;  // 8: none
     if (point - 1 < 7 && p[point] == '.') {
-      // A flag after the first may be a borrow's, not a non-digit's: the bytes after the
-      // point are flagged again with the point made a '0'. They are digits up to the
-      // first flag, or to the end of the word (8).
-      std::uint64_t const point_as_zero = word + (std::uint64_t{'0' - '.'} << (8 * point));
-      auto const after =
-          static_cast<unsigned>(std::countr_zero(non_digit_flags(point_as_zero))) / 8;
+      // The digits after the point run to the next flag, or to the end of the word (8).
+      auto const after = static_cast<unsigned>(std::countr_zero(flags & (flags - 1))) / 8;
       if (is_space(static_cast<unsigned char>(p[after]))) {
         std::uint64_t const before_point = (std::uint64_t{1} << (8 * point)) - 1;
         // The digits without the point: those after it moved down one byte.
-        std::uint64_t const digits = (word & before_point) | ((word >> 8) & ~before_point);
+        std::uint64_t const digits = (values & before_point) | ((values >> 8) & ~before_point);
         // At most seven digits, exact, and an exact power of ten: one correct rounding, the
         // same as read_plain_number's.
-        value = static_cast<double>(digits_value(digits, after - 1)) /
+        value = static_cast<double>(number_of_digit_values(digits, after - 1)) /
                 exact_powers_of_ten[after - point - 1];
         return p + after + 1;
       }

@@ -181,8 +181,10 @@ char* format_near_one(char* out, double value) noexcept {
     ++decimal_exponent;
     y = magnitude * scales[static_cast<std::size_t>(significant_digits - 1 - decimal_exponent)];
   }
-  auto n = static_cast<std::uint64_t>(y);
-  double const fraction = y - static_cast<double>(n);  // exact
+  // y is below 2^20: the signed conversion, one instruction, truncates it.
+  auto const whole = static_cast<std::int64_t>(y);
+  double const fraction = y - static_cast<double>(whole);  // exact
+  auto n = static_cast<std::uint64_t>(whole);
   if (std::fabs(fraction - 0.5) <= 0x1p-30) return nullptr;
   if (fraction > 0.5) ++n;
   if (n == beyond_six_digits) {
@@ -210,6 +212,12 @@ char* format_near_one(char* out, double value) noexcept {
   return out + count + 1;
 }
 
+// Every value format_near_one leaves, out of line so that its short route stays short.
+[[gnu::noinline]] char* format_other(char* out, double value, int exponent_digits) noexcept {
+  if (char* const end = format_exactly(out, value, exponent_digits)) return end;
+  return format_by_to_chars(out, value, exponent_digits);
+}
+
 }  // namespace
 
 int exponent_digits_from_environment() {
@@ -224,8 +232,7 @@ char* format_value(char* out, double value, int exponent_digits) noexcept {
     return out + 3;
   }
   if (char* const end = format_near_one(out, value)) return end;
-  if (char* const end = format_exactly(out, value, exponent_digits)) return end;
-  return format_by_to_chars(out, value, exponent_digits);
+  return format_other(out, value, exponent_digits);
 }
 
 }  // namespace price_correlation
