@@ -153,6 +153,7 @@ inline constexpr std::array<std::uint64_t, 9> integer_powers_of_ten{
       // The digits after the point run to the next flag, or to the end of the word (8).
       auto const after = static_cast<unsigned>(std::countr_zero(flags & (flags - 1))) / 8;
       if (is_space(static_cast<unsigned char>(p[after]))) {
+        char const* const next = p + after + 1;
         std::uint64_t const before_point = (std::uint64_t{1} << (8 * point)) - 1;
         // The digits without the point: those after it moved down one byte.
         std::uint64_t const digits = (values & before_point) | ((values >> 8) & ~before_point);
@@ -160,7 +161,7 @@ inline constexpr std::array<std::uint64_t, 9> integer_powers_of_ten{
         // same as read_plain_number's.
         value = static_cast<double>(number_of_digit_values(digits, after - 1)) /
                 exact_powers_of_ten[after - point - 1];
-        return p + after + 1;
+        return next;
       }
     }
   }
