@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The instruction gate: counts the release tool's instructions on the bundled example
-# and the floor program's, both with callgrind, prints both figures and the tool's own
-# work (their difference), and fails if that is above bench/instruction_budget.txt.
+# and the floor program's, both with callgrind in one small fixed environment (so that
+# the caller's does not move them), prints both figures and the tool's own work (their
+# difference), and fails if that is above bench/instruction_budget.txt.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=bench/instructions.sh

@@ -3,7 +3,9 @@
 # Whole-process comparison: the release tool against a floor program that only opens,
 # reads and writes the same files, and against the same job in numpy, pandas and R
 # where those are installed. Prints one table: median wall time, the ratio to the
-# floor, instructions (callgrind) and peak resident memory (GNU time).
+# floor, instructions (callgrind), minor page faults (GNU time, median of fault_runs
+# runs) and peak resident memory (GNU time), every run in one small fixed environment
+# (instructions.sh), and the machine it ran on.
 #
 # Usage: bench/compare.sh [PRICE_FILE] [RUNS]
 #   PRICE_FILE  defaults to the bundled example; RUNS (default 360) per command,
@@ -16,6 +18,7 @@ runs="${2:-360}"
 source "$root/bench/instructions.sh"
 rounds=6
 peer_runs=30
+fault_runs=21
 
 need=()
 command -v hyperfine >/dev/null || need+=(hyperfine)
@@ -44,31 +47,36 @@ median_ms() {
 }
 
 peak_kib() {
-  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
+  "${measured_environment[@]}" /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
 }
 
 per_round=$((runs / rounds))
 for round in $(seq "$rounds"); do
-  hyperfine -N --style none --warmup 10 --runs "$per_round" \
+  "${measured_environment[@]}" hyperfine -N --style none --warmup 10 --runs "$per_round" \
     --export-json "$work/round-$round.json" "$tool" "$floor" >/dev/null 2>&1
 done
 tool_ms="$(median_ms 0 "$work"/round-*.json)"
 floor_ms="$(median_ms 1 "$work"/round-*.json)"
 tool_ir="$(instructions "$tool")"
 floor_ir="$(instructions "$floor")"
+tool_faults="$(minor_faults "$fault_runs" "$tool")"
+floor_faults="$(minor_faults "$fault_runs" "$floor")"
 
-row() { printf '| %-28s | %12s | %9s | %14s | %10s |\n' "$@"; }
+row() { printf '| %-28s | %12s | %9s | %14s | %12s | %10s |\n' "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "Input: $input ($(stat -c %s pricesperday.txt) bytes); $runs runs each, in $rounds alternating rounds"
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo
-row "command" "median ms" "× floor" "instructions" "peak KiB"
-row "----------------------------" "------------" "---------" "--------------" "----------"
-row "floor (open, read, write)" "$floor_ms" "1.00" "$floor_ir" "$(peak_kib "$floor")"
-row "price_correlation" "$tool_ms" "$(ratio "$tool_ms" "$floor_ms")" "$tool_ir" "$(peak_kib "$tool")"
+row "command" "median ms" "× floor" "instructions" "minor faults" "peak KiB"
+row "----------------------------" "------------" "---------" "--------------" "------------" "----------"
+row "floor (open, read, write)" "$floor_ms" "1.00" "$floor_ir" "$floor_faults" "$(peak_kib "$floor")"
+row "price_correlation" "$tool_ms" "$(ratio "$tool_ms" "$floor_ms")" "$tool_ir" "$tool_faults" \
+  "$(peak_kib "$tool")"
 echo
-echo "The tool's own work: $((tool_ir - floor_ir)) instructions beyond the floor's."
+echo "The tool's own work: $((tool_ir - floor_ir)) instructions beyond the floor's," \
+  "and $((tool_faults - floor_faults)) minor page faults beyond its $floor_faults."
+echo "Environment of every measured run: ${measured_environment[*]}"
 
 # Peers: the same job in the tools an analyst would reach for instead. OpenBLAS's
 # core-type settings of this workplace slow numpy; they are lifted for the peers only.
@@ -94,8 +102,8 @@ if [ ${#peers[@]} -gt 0 ]; then
   echo
   echo "Peers, $peer_runs runs each, with the tool alongside in the same hyperfine run:"
   echo
-  row "command" "median ms" "× tool" "" "peak KiB"
-  row "----------------------------" "------------" "---------" "" "----------"
+  row "command" "median ms" "× tool" "" "" "peak KiB"
+  row "----------------------------" "------------" "---------" "" "" "----------"
   for peer in "${peers[@]}"; do
     name="${peer%%|*}"
     command="${peer#*|}"
@@ -104,7 +112,7 @@ if [ ${#peers[@]} -gt 0 ]; then
     alongside_ms="$(median_ms 0 "$work/peer.json")"
     peer_ms="$(median_ms 1 "$work/peer.json")"
     # shellcheck disable=SC2086
-    row "$name" "$peer_ms" "$(ratio "$peer_ms" "$alongside_ms")" "" \
+    row "$name" "$peer_ms" "$(ratio "$peer_ms" "$alongside_ms")" "" "" \
       "$(env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/time -f %M $command 2>&1 >/dev/null | tail -n 1)"
   done
   "$tool"  # leave the tool's own outputs behind, not a peer's

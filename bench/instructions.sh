@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Shared by bench/compare.sh and bench/check_instructions.sh (source it after setting
-# root to the project's top): the release tool beside the floor program, and instruction
-# counts. Instructions are counted, not timed, so the figures
-# do not move with the machine's load.
+# root to the project's top): the release tool beside the floor program, instruction
+# counts and page faults. Instructions are counted, not timed, so the figures do not move
+# with the machine's load.
 
 # Builds the floor program ($1/floor) for the outputs that the tool has just written
 # in directory $1, so that it writes as many bytes as the tool.
@@ -28,9 +28,25 @@ prepare_tool_and_floor() {
   floor="$work/floor"
 }
 
+# The one small environment every counted or timed run gets, whoever starts it: the C
+# library's start-up reads every variable, so that the caller's environment would move
+# both programs' counts.
+measured_environment=(env -i PATH=/usr/bin:/bin)
+
 # The instructions of one run of the command "$@" in the current directory, whole
-# process, counted by valgrind's callgrind.
+# process, counted by valgrind's callgrind, in the measured environment.
 instructions() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 |
+  "${measured_environment[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 |
     awk '/Collected/ { print $NF }'
+}
+
+# The median of the minor page faults of RUNS runs ($1) of the command "${@:2}" in the
+# current directory, in the measured environment, from GNU time. The count moves by a
+# few from run to run.
+minor_faults() {
+  local runs="$1"
+  shift
+  for _ in $(seq "$runs"); do
+    "${measured_environment[@]}" /usr/bin/time -f %R "$@" 2>&1 >/dev/null | tail -n 1
+  done | sort -n | awk '{ f[NR] = $1 } END { print f[int((NR + 1) / 2)] }'
 }
