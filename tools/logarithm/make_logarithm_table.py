@@ -12,7 +12,7 @@ small and exact as one double, and stores -log(c) for c = C*2^(-12-e) (z = M*2^(
 have c = 1, so arguments near 1 keep their relative accuracy. The polynomial comes from
 polynomial.sollya, whose domain must enclose every r; this script checks that. Each interval
 also gets the constant of the rounding test for arguments in [0.707, 1.414) (k = 0), from its
-own proven error bound (check_error_bound.py, Gappa); beside 1 it is loosest.
+own proven error bound (proven_bounds.py, Gappa); beside 1 it is loosest.
 """
 import os
 import re
@@ -22,6 +22,8 @@ import sys
 
 import mpmath
 from mpmath import mp, mpf
+
+import proven_bounds
 
 mp.prec = 400
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -114,8 +116,7 @@ def build():
 
 def test_constant(bound):
     """1 + the least e - 1 that proves the rounding for this bound, rounded up to 8 bits."""
-    import check_error_bound
-    needed = check_error_bound.needed_test_constant(bound)
+    needed = proven_bounds.needed_test_constant(bound)
     step = mpf(2) ** (mpmath.floor(mpmath.log(needed, 2)) - 7)
     value = 1 + float(mpmath.ceil(needed / step) * step)
     assert mpf(value) - 1 >= needed
@@ -123,9 +124,8 @@ def test_constant(bound):
 
 
 def main():
-    import check_error_bound  # runs Gappa
     b = build()
-    near = check_error_bound.error_bounds(b)["near"]
+    near = proven_bounds.error_bounds(b)["near"]  # runs Gappa
     ln2, ln2_high, ln2_low, entries = b["ln2"], b["ln2_high"], b["ln2_low"], b["entries"]
     r_min, r_max, worst_log_error = b["r_min"], b["r_max"], b["worst_log_error"]
     coefficients, log2_approximation_error, limbs = (
