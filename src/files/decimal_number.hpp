@@ -88,11 +88,12 @@ constexpr bool is_space(unsigned char c) noexcept {
   return c <= ' ' && ((spaces >> c) & 1) != 0;
 }
 
-// The top bit of each byte of `values` that is above 9, byte by byte: the sums stay
-// within their bytes, so that every flag is exact, not only the first.
-inline std::uint64_t above_nine_flags(std::uint64_t values) noexcept {
-  return (((values & every_byte(0x7f)) + every_byte(0x76)) | values) & every_byte(0x80);
-}
+// is_space for every byte, looked up in one step.
+inline constexpr std::array<bool, 256> white_space = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) table[c] = is_space(static_cast<unsigned char>(c));
+  return table;
+}();
 
 // The number of the first `count` (1 to 8) bytes of the word, each a digit's value 0 to 9.
 inline std::uint64_t number_of_digit_values(std::uint64_t values, unsigned count) noexcept {
@@ -147,12 +148,15 @@ inline constexpr std::array<std::uint64_t, 9> integer_powers_of_ten{
   if constexpr (word_at_a_time) {
     // A digit's byte becomes its value, and every other byte a value above 9.
     std::uint64_t const values = load_word(p) ^ every_byte('0');
-    std::uint64_t const flags = above_nine_flags(values);
+    // The top bit of each byte above 9. A byte above 0x89 carries into the next one, but
+    // such a byte is no digit and no point, and only the flags of the point and of the
+    // first byte after the point's digits are used: no carry reaches them.
+    std::uint64_t const flags = ((values + every_byte(0x76)) | values) & every_byte(0x80);
     auto const point = static_cast<unsigned>(std::countr_zero(flags)) / 8;  // 8: none
     if (point - 1 < 7 && p[point] == '.') {
       // The digits after the point run to the next flag, or to the end of the word (8).
       auto const after = static_cast<unsigned>(std::countr_zero(flags & (flags - 1))) / 8;
-      if (is_space(static_cast<unsigned char>(p[after]))) {
+      if (white_space[static_cast<unsigned char>(p[after])]) {
         char const* const next = p + after + 1;
         std::uint64_t const before_point = (std::uint64_t{1} << (8 * point)) - 1;
         // The digits without the point: those after it moved down one byte.
