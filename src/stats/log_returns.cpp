@@ -4,6 +4,10 @@
 
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "stats/logarithm.hpp"
 
 namespace price_correlation {
@@ -19,9 +23,18 @@ table compute_log_returns(const table& price_table) {
     // A return is the difference of two logarithms, not the log of the price ratio:
     // the two differ in the last bits.
     auto const returns = return_table[s];
-    for (std::size_t t = 0; t < returns.size(); ++t) {
-      returns[t] = logarithms[t + 1] - logarithms[t];
+    std::size_t t = 0;
+#ifdef __SSE2__
+    // Eight returns a step, two in each register: the same subtractions.
+    for (; t + 8 <= returns.size(); t += 8) {
+      for (std::size_t k = 0; k < 8; k += 2) {
+        __m128d const later = _mm_loadu_pd(&logarithms[t + k + 1]);
+        __m128d const earlier = _mm_loadu_pd(&logarithms[t + k]);
+        _mm_storeu_pd(&returns[t + k], _mm_sub_pd(later, earlier));
+      }
     }
+#endif
+    for (; t < returns.size(); ++t) returns[t] = logarithms[t + 1] - logarithms[t];
   }
   return return_table;
 }

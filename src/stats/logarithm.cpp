@@ -35,6 +35,7 @@
 // k != 0, and for k == 0 one per interval, in the table.
 #include "stats/logarithm.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -323,6 +324,12 @@ constexpr pair_constants pair_constants_table{
   return _mm_load_pd(c.half);
 }
 
+// Two positive normal arguments by fast_log, one after the other.
+[[gnu::noinline]] void log_pair_one_at_a_time(u64 bits0, u64 bits1, double* out) noexcept {
+  out[0] = fast_log<true>(bits0, 0);
+  out[1] = fast_log<true>(bits1, 0);
+}
+
 // Two prices' logarithms at once, one in each half of an SSE2 register: fast_log step for
 // step, each step the same IEEE operation in each half, so each half gets fast_log's
 // bits. The table look-up and the integer steps are per argument, and an argument whose
@@ -342,6 +349,11 @@ constexpr pair_constants pair_constants_table{
       _mm_mul_pd(_mm_set_pd(scaled_r(bits1, entry1), scaled_r(bits0, entry0)), load(c.scale_of_r));
   __m128d const k = _mm_set_pd(static_cast<double>(static_cast<i64>(shifted1) >> 52),
                                static_cast<double>(static_cast<i64>(shifted0) >> 52));
+  // A price in [0.707, 1.414) (k = 0) has its interval's own rounding test: the pair
+  // takes the one-at-a-time path then, and every other pair shares one test constant.
+  if (_mm_movemask_pd(_mm_cmpeq_pd(k, _mm_setzero_pd())) != 0) [[unlikely]] {
+    return log_pair_one_at_a_time(bits0, bits1, out);
+  }
 
   __m128d const t =
       _mm_add_pd(_mm_mul_pd(k, load(c.ln2_high)), _mm_set_pd(entry1.log_high, entry0.log_high));
@@ -359,12 +371,8 @@ constexpr pair_constants pair_constants_table{
   __m128d const low = _mm_add_pd(sl, _mm_add_pd(t_low, p));
   __m128d const yh = _mm_add_pd(s, low);
   __m128d const yl = _mm_sub_pd(low, _mm_sub_pd(yh, s));
-  // The interval's own e where k = 0, the common one elsewhere.
-  __m128d const k_is_zero = _mm_cmpeq_pd(k, _mm_setzero_pd());
-  __m128d const e =
-      _mm_or_pd(_mm_and_pd(k_is_zero, _mm_set_pd(entry1.rounding_test, entry0.rounding_test)),
-                _mm_andnot_pd(k_is_zero, load(c.away_from_one)));
-  int const proven = _mm_movemask_pd(_mm_cmpeq_pd(yh, _mm_add_pd(yh, _mm_mul_pd(yl, e))));
+  int const proven =
+      _mm_movemask_pd(_mm_cmpeq_pd(yh, _mm_add_pd(yh, _mm_mul_pd(yl, load(c.away_from_one)))));
   _mm_storeu_pd(out, yh);
   if (proven != 3) [[unlikely]] {
     if ((proven & 1) == 0) out[0] = accurate_log(bits0, 0);
@@ -387,15 +395,22 @@ void natural_log(std::span<double const> arguments, std::span<double> logarithms
   std::size_t i = 0;
 #ifdef __SSE2__
   pair_constants const& constants = *opaque_pair_constants();
-  for (; i + 1 < arguments.size(); i += 2) {
-    auto const bits0 = std::bit_cast<u64>(arguments[i]);
-    auto const bits1 = std::bit_cast<u64>(arguments[i + 1]);
-    if (is_positive_normal(bits0) && is_positive_normal(bits1)) [[likely]] {
-      log_pair(bits0, bits1, &logarithms[i], constants);
+  double const* argument = arguments.data();
+  double* logarithm = logarithms.data();
+  std::size_t const pairs = arguments.size() / 2;
+  for (double const* const pairs_end = argument + 2 * pairs; argument != pairs_end;
+       argument += 2, logarithm += 2) {
+    auto const bits0 = std::bit_cast<u64>(argument[0]);
+    auto const bits1 = std::bit_cast<u64>(argument[1]);
+    // Both positive and normal: the farther of the two from the smallest normal number is.
+    if (std::max(bits0 - smallest_normal, bits1 - smallest_normal) < infinity - smallest_normal)
+        [[likely]] {
+      log_pair(bits0, bits1, logarithm, constants);
     } else {
-      log_pair_of_others(&arguments[i], &logarithms[i]);
+      log_pair_of_others(argument, logarithm);
     }
   }
+  i = 2 * pairs;
 #endif
   // The portable path, and the last argument of an odd row.
   for (; i < arguments.size(); ++i) logarithms[i] = log_of(arguments[i]);
