@@ -38,6 +38,14 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ -n "$(field Description)" ] || fail "no Description"
 [ "$deb" = "$output/price-correlation_${version}_$(field Architecture).deb" ] ||
   fail "unexpected file name $deb"
+# A cross build's package is for its target; a native one for this machine.
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+architecture=$(cache PRICE_CORRELATION_DEBIAN_ARCHITECTURE)
+architecture=${architecture:-$(dpkg --print-architecture)}
+[ "$(field Architecture)" = "$architecture" ] ||
+  fail "Architecture is '$(field Architecture)', not '$architecture'"
+# A cross build's tool runs under its emulator (qemu-user).
+emulator=$(cache PRICE_CORRELATION_QEMU)
 
 contents=$(dpkg-deb --contents "$deb" | awk '{ print $NF }')
 doc=./usr/share/doc/price-correlation
@@ -71,7 +79,7 @@ changelog_version=$(dpkg-parsechangelog -l "$output/changelog" -S Version)
 run=$output/example_run
 mkdir -p "$run"
 cp "$root/example/pricesperday.txt" "$run/"
-(cd "$run" && "$tool") || fail "the packaged tool failed on the example"
+(cd "$run" && ${emulator:+"$emulator"} "$tool") || fail "the packaged tool failed on the example"
 for result in cross.txt distance.txt; do
   cmp -s "$run/$result" "$root/example/$result" || fail "the packaged tool wrote another $result"
 done
