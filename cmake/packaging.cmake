@@ -94,11 +94,11 @@ set(CPACK_DEBIAN_COMMANDS_PACKAGE_DEPENDS "python3, price-correlation (= ${PROJE
 set(CPACK_DEBIAN_COMMANDS_PACKAGE_RECOMMENDS gnuplot-nox)
 set(CPACK_COMPONENT_TOOL_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_COMPONENT_COMMANDS_DESCRIPTION
-  "The commands around price_correlation. price_correlation_import makes pricesperday.txt and names.txt from CSV files of daily
-prices, one wide table or one file per ticker, taking the last 253 days on which
-all 20 series have a price. price_correlation_plot draws the correlation and
-distance matrices of a run as heatmaps, with the series named and ordered by an
-average-linkage clustering.")
+  "The commands around price_correlation. price_correlation_import makes
+pricesperday.txt and names.txt from CSV files of daily prices, one wide table
+or one file per ticker, taking the last 253 days on which all 20 series have a
+price. price_correlation_plot draws the correlation and distance matrices of a
+run as heatmaps, the series named and ordered by an average-linkage clustering.")
 
 # Debian ships manual pages and changelogs compressed; a plain `cmake --install` leaves
 # the page as it is.
