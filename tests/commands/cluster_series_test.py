@@ -15,7 +15,8 @@ import unittest
 
 # Importing the tool must leave no compiled copy in commands/plot/.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "commands", "plot"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "commands", "plot"))
 import cluster_series  # noqa: E402
 
 NAN = math.nan
