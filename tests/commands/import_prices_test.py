@@ -197,8 +197,10 @@ class ImportsPrices(Scratch):
                                  price_file(window, all_dates=LONGER))
 
     def test_series_picks_and_orders_series_across_files(self):
-        extra = NAMES + ["Spare"]
-        wide = self.write("wide.csv", csv_text(wide_rows(LONGER, extra)))
+        # A series left out is not read: its cells need not be prices.
+        extra = NAMES + ["Spare", "Junk"]
+        wide = self.write("wide.csv", csv_text(wide_rows(
+            LONGER, extra, lambda series, day: "n/a!" if series == 21 else price(series, day))))
         vendor = self.write("Vendor.csv", vendor_file(30, LONGER))
         wanted = ["Vendor", "Spare"] + NAMES[2:][::-1]
         result = self.run_import("--series", ",".join(wanted), wide, vendor)
