@@ -225,7 +225,7 @@ class ImportsPrices(Scratch):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stderr,
                                  f"{PROGRAM}: 1 date is left out of the window, since not every "
-                                 "series has a price on them; a return across one spans two "
+                                 "series has a price on it; a return across one spans two "
                                  f"days: {gap} (no price for S3)\n")
                 self.assertTrue(result.stdout.startswith(
                     f"253 days from {LONGER[-254]} to {LONGER[-1]}, 1 date left out: "))
