@@ -24,16 +24,13 @@ if(WIN32)
 else()
   # Debian wants the copyright and the changelog in /usr/share/doc/PACKAGE of each
   # package (the changelog gzipped, like the manual pages, by the pre-build script below).
-  foreach(package IN ITEMS price-correlation price-correlation-tools)
-    set(component tool_debian)
-    if(package STREQUAL "price-correlation-tools")
-      set(component commands_debian)
-    endif()
-    install(FILES ${PRICE_CORRELATION_PACKAGING_DIR}/debian/copyright
-      ${PRICE_CORRELATION_PACKAGING_DIR}/debian/changelog
-      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
-      COMPONENT ${component} EXCLUDE_FROM_ALL)
-  endforeach()
+  set(debian_docs ${PRICE_CORRELATION_PACKAGING_DIR}/debian/copyright
+    ${PRICE_CORRELATION_PACKAGING_DIR}/debian/changelog)
+  install(FILES ${debian_docs} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/price-correlation
+    COMPONENT tool_debian EXCLUDE_FROM_ALL)
+  install(FILES ${debian_docs}
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/price-correlation-tools
+    COMPONENT commands_debian EXCLUDE_FROM_ALL)
   # The override explains why a static PIE has no NEEDED entries; a dynamically
   # linked tool, or a static one that is not a PIE, does not need it.
   if(PRICE_CORRELATION_STATIC AND PRICE_CORRELATION_HAS_STATIC_PIE)
