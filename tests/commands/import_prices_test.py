@@ -316,8 +316,10 @@ class RefusesInput(Scratch):
         cases = [
             ("missing.csv", None, "{path}: cannot be read: No such file or directory"),
             ("latin.csv", good.replace("S5", "S\xe9").encode("latin-1"),
-             "{path}: line 1: is not UTF-8 text"),
-            ("empty.csv", b"", "{path}: is empty; a header line is needed"),
+             "{path}: line 1: the text is not UTF-8"),
+            ("empty.csv", b"", "{path}: the file is empty; a header line is needed"),
+            ("gap.csv", good.replace(f"\n{DATES[5]},", f"\n\n{DATES[5]},"),
+             "{path}: line 7 is empty"),
             ("dates.csv", "date\n2015-01-05\n", "{path}: line 1: the header names no column "
              "after the date"),
             ("short.csv", csv_text(short_row), "{path}: line 8: 20 fields; the header has 21"),
