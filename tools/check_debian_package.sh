@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian package of a configured build tree with CPack and checks what it holds.
+# Builds the two Debian packages of a configured build tree with CPack and checks them.
 #
 # Usage: tools/check_debian_package.sh BUILD_DIRECTORY
-# Checks the control fields, that the tool and its gzipped manual page lie under /usr,
-# that the page is the one in docs/, that the copyright file carries LICENSE's terms and
-# the changelog's newest entry the package's version, that the packaged tool computes
-# the example, and that lintian finds no error or warning that has no override.
+# price-correlation: the control fields, that the tool and its gzipped manual page lie
+# under /usr, that the page is the one in docs/, that a static tool's Built-Using names
+# the installed sources it was linked with, and that the packaged tool computes the
+# example. price-correlation-tools: its fields and dependencies, the two commands, their
+# pages and helpers as in the source tree, and that the packaged commands import
+# example/prices.csv to the example's price file and names and draw its picture. Both:
+# the copyright file carries LICENSE's terms, the changelog's newest entry the package's
+# version, and lintian finds no error or warning that has no override.
 set -euo pipefail
 
 program=check_debian_package.sh
@@ -27,60 +31,159 @@ cpack -G DEB --config "$config" -B "$output" >"$output.log" 2>&1 ||
   { cat "$output.log" >&2; fail "cpack -G DEB failed"; }
 shopt -s nullglob
 packages=("$output"/*.deb)
-[ ${#packages[@]} -eq 1 ] || fail "cpack made ${#packages[@]} .deb files in $output"
-deb=${packages[0]}
-
+[ ${#packages[@]} -eq 2 ] || fail "cpack made ${#packages[@]} .deb files in $output, not 2"
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$config")
-field() { dpkg-deb --field "$deb" "$1"; }
-[ "$(field Package)" = price-correlation ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not '$version'"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-[ -n "$(field Description)" ] || fail "no Description"
-[ "$deb" = "$output/price-correlation_${version}_$(field Architecture).deb" ] ||
-  fail "unexpected file name $deb"
-
-contents=$(dpkg-deb --contents "$deb" | awk '{ print $NF }')
-doc=./usr/share/doc/price-correlation
-for path in ./usr/bin/price_correlation ./usr/share/man/man1/price_correlation.1.gz \
-  $doc/copyright $doc/changelog.gz; do
-  grep -qxF "$path" <<<"$contents" || fail "$path is not in the package; it holds:
-$contents"
+tools_deb=$output/price-correlation-tools_${version}_all.deb
+[ -f "$tools_deb" ] || fail "no $(basename "$tools_deb"); cpack made: ${packages[*]}"
+deb=
+for package in "${packages[@]}"; do
+  [ "$package" = "$tools_deb" ] || deb=$package
 done
 
+field() { dpkg-deb --field "$deb" "$1"; }
+tools_field() { dpkg-deb --field "$tools_deb" "$1"; }
+[ "$(field Package)" = price-correlation ] || fail "Package is '$(field Package)'"
+[ "$(tools_field Package)" = price-correlation-tools ] ||
+  fail "the commands' Package is '$(tools_field Package)'"
+for package in "$deb" "$tools_deb"; do
+  [ "$(dpkg-deb --field "$package" Version)" = "$version" ] ||
+    fail "$(basename "$package"): Version is not '$version'"
+  [ -n "$(dpkg-deb --field "$package" Maintainer)" ] || fail "$(basename "$package"): no Maintainer"
+  [ -n "$(dpkg-deb --field "$package" Description)" ] || fail "$(basename "$package"): no Description"
+done
+[ "$deb" = "$output/price-correlation_${version}_$(field Architecture).deb" ] ||
+  fail "unexpected file name $deb"
+# A cross build's package is for its target; a native one for this machine.
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+architecture=$(cache PRICE_CORRELATION_DEBIAN_ARCHITECTURE)
+architecture=${architecture:-$(dpkg --print-architecture)}
+[ "$(field Architecture)" = "$architecture" ] ||
+  fail "Architecture is '$(field Architecture)', not '$architecture'"
+# A cross build's tool runs under its emulator (qemu-user).
+emulator=$(cache PRICE_CORRELATION_QEMU)
+# The commands need Python and the tool itself, at this version; gnuplot only for pictures.
+[ "$(tools_field Depends)" = "python3, price-correlation (= $version)" ] ||
+  fail "the commands' Depends is '$(tools_field Depends)'"
+[ "$(tools_field Recommends)" = gnuplot-nox ] ||
+  fail "the commands' Recommends is '$(tools_field Recommends)'"
+
+# Every path the package must hold; prints what it holds when one is missing.
+expect_contents() {
+  local package=$1 contents
+  shift
+  contents=$(dpkg-deb --contents "$package" | awk '{ print $NF }')
+  for path in "$@"; do
+    grep -qxF "$path" <<<"$contents" || fail "$path is not in $(basename "$package"); it holds:
+$contents"
+  done
+}
+doc=./usr/share/doc/price-correlation
+tools_doc=./usr/share/doc/price-correlation-tools
+helpers=./usr/share/price-correlation
+man=./usr/share/man/man1
+expect_contents "$deb" ./usr/bin/price_correlation $man/price_correlation.1.gz \
+  $doc/copyright $doc/changelog.gz
+expect_contents "$tools_deb" ./usr/bin/price_correlation_import ./usr/bin/price_correlation_plot \
+  $man/price_correlation_import.1.gz $man/price_correlation_plot.1.gz \
+  $helpers/cluster_series.py $helpers/plot_matrices.gp $helpers/plot_matrices_layout.gp \
+  $tools_doc/copyright $tools_doc/changelog.gz
+# The tool alone in its package; nothing of the commands' in it, and the other way round.
+if dpkg-deb --contents "$deb" | grep -q 'price_correlation_\|share/price-correlation/'; then
+  fail "$(basename "$deb") holds files of the commands"
+fi
+if dpkg-deb --contents "$tools_deb" | grep -q 'bin/price_correlation$'; then
+  fail "$(basename "$tools_deb") holds the tool"
+fi
+
+# Both packages unpacked into one tree, as a system that installed both has them.
 unpacked=$output/unpacked
 dpkg-deb --extract "$deb" "$unpacked"
+dpkg-deb --extract "$tools_deb" "$unpacked"
 tool=$unpacked/usr/bin/price_correlation
-# A dynamically linked tool must name the libraries it needs; a static one needs none.
+# A dynamically linked tool must name the libraries it needs; a static one needs none,
+# and carries code of the C and C++ runtimes, whose sources Built-Using names.
 # (A static PIE looks dynamic to ldd; only a NEEDED entry means a shared library.)
 if readelf -d "$tool" 2>/dev/null | grep -q '(NEEDED)'; then
   field Depends | grep -q 'libc6' || fail "the tool is dynamically linked but Depends is '$(field Depends)'"
+else
+  built_using=$(field Built-Using)
+  [ -n "$built_using" ] || fail "the tool is linked statically but its package has no Built-Using"
+  # Each entry is "source (= version)" of a source package installed at that version.
+  installed=$(dpkg-query --show --showformat '${source:Package} (= ${source:Version})\n' | sort -u)
+  sources=$(sed 's/, /\n/g' <<<"$built_using")
+  while read -r entry; do
+    grep -qxF "$entry" <<<"$installed" ||
+      fail "Built-Using names $entry, which is not what is installed"
+  done <<<"$sources"
+  # The C library the compiler links, and GCC's libraries (a cross compiler's come from
+  # Debian's -cross packages of the target's architecture).
+  libc_dev=libc6-dev
+  [ "$architecture" = "$(dpkg --print-architecture)" ] || libc_dev=libc6-dev-$architecture-cross
+  libc=$(dpkg-query --show --showformat '${source:Package} (= ${source:Version})' "$libc_dev")
+  grep -qxF "$libc" <<<"$sources" || fail "Built-Using '$built_using' does not name $libc"
+  grep -q '^gcc-[0-9]*\(-cross\)\? (= ' <<<"$sources" || fail "Built-Using '$built_using' names no gcc"
 fi
-gzip -dc "$unpacked/usr/share/man/man1/price_correlation.1.gz" | cmp -s - "$root/docs/price_correlation.1" ||
-  fail "the packaged manual page is not docs/price_correlation.1"
+for page in price_correlation price_correlation_import price_correlation_plot; do
+  gzip -dc "$unpacked/usr/share/man/man1/$page.1.gz" | cmp -s - "$root/docs/$page.1" ||
+    fail "the packaged manual page $page.1 is not docs/$page.1"
+done
+for helper in cluster_series.py plot_matrices.gp plot_matrices_layout.gp; do
+  cmp -s "$unpacked/$helpers/$helper" "$root/commands/plot/$helper" ||
+    fail "the packaged $helper is not commands/plot/$helper"
+done
 
 # The copyright file ends with LICENSE's terms, indented one space, with " ." for each
-# empty line (DEP-5's form of a licence text).
+# empty line (DEP-5's form of a licence text); both packages carry the same files.
 sed -n '/^Permission/,$p' "$root/LICENSE" | sed 's/^$/./; s/^/ /' >"$output/license.expected"
-sed -n '/^ Permission/,$p' "$unpacked/$doc/copyright" | cmp -s - "$output/license.expected" ||
-  fail "the licence in $doc/copyright is not the text of LICENSE"
-gzip -dc "$unpacked/$doc/changelog.gz" >"$output/changelog"
-changelog_version=$(dpkg-parsechangelog -l "$output/changelog" -S Version)
-[ "$changelog_version" = "$version" ] ||
-  fail "the changelog's newest entry is for $changelog_version, the package is $version"
+for directory in $doc $tools_doc; do
+  sed -n '/^ Permission/,$p' "$unpacked/$directory/copyright" | cmp -s - "$output/license.expected" ||
+    fail "the licence in $directory/copyright is not the text of LICENSE"
+  gzip -dc "$unpacked/$directory/changelog.gz" >"$output/changelog"
+  changelog_version=$(dpkg-parsechangelog -l "$output/changelog" -S Version)
+  [ "$changelog_version" = "$version" ] ||
+    fail "the changelog's newest entry in $directory is for $changelog_version, the package is $version"
+done
 
 run=$output/example_run
 mkdir -p "$run"
 cp "$root/example/pricesperday.txt" "$run/"
-(cd "$run" && "$tool") || fail "the packaged tool failed on the example"
+(cd "$run" && ${emulator:+"$emulator"} "$tool") || fail "the packaged tool failed on the example"
 for result in cross.txt distance.txt; do
   cmp -s "$run/$result" "$root/example/$result" || fail "the packaged tool wrote another $result"
 done
 
-# Debian's own checker: any error or warning without an override in the package fails.
+# The packaged commands from the example's CSV: the same price file and names as the
+# example's, and, where gnuplot is installed, the clustered picture of the run.
+imported=$output/imported_run
+mkdir -p "$imported"
+python3 "$unpacked/usr/bin/price_correlation_import" --directory "$imported" \
+  "$root/example/prices.csv" >"$output/import.log" 2>&1 ||
+  { cat "$output/import.log" >&2; fail "the packaged importer failed on example/prices.csv"; }
+for result in pricesperday.txt names.txt; do
+  cmp -s "$imported/$result" "$root/example/$result" ||
+    fail "the packaged importer wrote another $result than example/$result"
+done
+(cd "$imported" && ${emulator:+"$emulator"} "$tool") || fail "the packaged tool failed on the imported prices"
+picture=skipped
+if command -v gnuplot >/dev/null; then
+  "$unpacked/usr/bin/price_correlation_plot" --names "$imported/names.txt" --cluster \
+    "$imported" "$imported/clustered.png" || fail "the packaged picture command failed"
+  [ "$(head -c 8 "$imported/clustered.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    fail "the packaged picture command drew no PNG"
+  picture=drawn
+fi
+
+# Debian's own checker: any error or warning without an override in a package fails.
 command -v lintian >/dev/null || fail "lintian is not installed (Debian: apt-get install lintian)"
-lintian --fail-on error,warning "$deb" >"$output/lintian.log" 2>&1 ||
-  { cat "$output/lintian.log" >&2; fail "lintian found problems in $(basename "$deb")"; }
-overridden=$(lintian --show-overrides "$deb" 2>/dev/null | grep -c '^O:' || true)
+overridden=0
+for package in "$deb" "$tools_deb"; do
+  lintian --fail-on error,warning "$package" >"$output/lintian.log" 2>&1 ||
+    { cat "$output/lintian.log" >&2; fail "lintian found problems in $(basename "$package")"; }
+  count=$(lintian --show-overrides "$package" 2>/dev/null | grep -c '^O:' || true)
+  overridden=$((overridden + count))
+done
 
 echo "$program: $(basename "$deb") holds the tool, its manual page, copyright and changelog;" \
-  "Depends: $(field Depends); lintian: clean, $overridden tag(s) overridden"
+  "Depends: $(field Depends); Built-Using: $(field Built-Using);" \
+  "$(basename "$tools_deb") holds the two commands, their pages and helpers" \
+  "(picture: $picture); lintian: clean, $overridden tag(s) overridden"

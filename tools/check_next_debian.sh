@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The README's Quick start as a new user on the next Debian meets it: a fresh minimal
-# Debian 13 (trixie) root made by debootstrap, only the Quick start's packages installed,
-# and the Quick start's commands run in a clone of this repository inside it. The bundled
+# Debian 13 (trixie) root made by debootstrap, and the Quick start's commands, its
+# apt-get line first, run in a clone of this repository inside it. The bundled
 # example's results must come out as committed; where this machine's release build and
 # ../shared/data's price files exist, the new root's tool must write their bytes too.
 #
@@ -25,8 +25,6 @@ mkdir -p "$1"
 work=$(cd "$1" && pwd)
 root=$work/root
 suite=trixie
-# The packages the Quick start names.
-packages=(g++ cmake ninja-build libgtest-dev)
 
 # The mirror apt uses here: the first URI of a deb822 source, else of a one-line source.
 mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
@@ -56,29 +54,36 @@ mount --bind /dev "$root/dev"
 mounted+=("$root/dev")
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 
-in_root() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
-in_root apt-get update -q >"$work/apt.log" 2>&1 &&
-  in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-    "${packages[@]}" >>"$work/apt.log" 2>&1 ||
-  { tail -n 20 "$work/apt.log" >&2; fail "installing ${packages[*]} failed (log: $work/apt.log)"; }
-in_root g++ --version | head -n 1
-in_root cmake --version | head -n 1
+in_root() {
+  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive "$@"
+}
 
 # A clone of what is committed here, as a user would have it.
 git clone -q "$source_tree" "$root/root/price_correlation"
 
-# The Quick start's commands: the lines of its first sh block that are not comments.
+# The Quick start's commands: the lines of its first sh block that are not comments, a
+# line ended by a backslash joined to the next.
 commands=$(awk '/^## Quick start/ { in_section = 1; next }
   in_section && /^## / { exit }
   in_section && /^```sh/ { in_block = 1; next }
   in_block && /^```/ { exit }
-  in_block && !/^#/ && !/^apt-get/ && NF { print }' "$source_tree/README.md")
+  in_block && /^#/ { next }
+  in_block && /\\$/ { sub(/\\$/, ""); joined = joined $0; next }
+  in_block && NF { print joined $0; joined = "" }' "$source_tree/README.md")
 [ -n "$commands" ] || fail "found no commands in the README's Quick start"
+step=0
 while IFS= read -r command; do
+  step=$((step + 1))
   echo "$program: in Debian $suite: $command"
-  in_root bash -c "cd /root/price_correlation && $command" >"$work/command.log" 2>&1 ||
-    { tail -n 40 "$work/command.log" >&2; fail "'$command' failed in Debian $suite"; }
+  log=$work/command-$step.log
+  start=$SECONDS
+  in_root bash -c "cd /root/price_correlation && $command" >"$log" 2>&1 </dev/null ||
+    { tail -n 40 "$log" >&2; fail "'$command' failed in Debian $suite (log: $log)"; }
+  echo "$program: ... passed in $((SECONDS - start)) s"
 done <<<"$commands"
+in_root g++ --version | head -n 1
+in_root cmake --version | head -n 1
 git -C "$root/root/price_correlation" diff --exit-code --stat -- example/ ||
   fail "the bundled example's results in Debian $suite differ from the committed ones"
 

@@ -7,11 +7,16 @@ day's log return of a stock is a market factor shared by all, a factor of its se
 and noise of its own, so the correlation matrix shows four blocks of strongly
 correlated stocks on a weaker market-wide background. The fixed seed makes the file
 the same on every run. With --names FILE it also writes the series' names, one a line,
-each its sector and its series number (for example "Energy 3"), for the pictures.
+each its sector and its series number (for example "Energy 3"), for the pictures. With
+--csv FILE it also writes the same prices as a spreadsheet would export them: a date
+column, one column a series, the names as the header, for price_correlation_import to
+turn back into the price file and the names.
 
-Usage: tools/make_example.py [--names example/names.txt] > example/pricesperday.txt
+Usage: tools/make_example.py [--names example/names.txt] [--csv example/prices.csv]
+           > example/pricesperday.txt
 """
 
+import datetime
 import math
 import random
 import sys
@@ -21,20 +26,50 @@ DAYS = 253
 SECTORS = 4
 STOCKS_PER_SECTOR = 5
 SECTOR_NAMES = ("Energy", "Banks", "Technology", "Utilities")
+# The CSV's first day; the days after it are the weekdays that follow.
+FIRST_DAY = datetime.date(2025, 1, 2)
+USAGE = "usage: make_example.py [--names FILE] [--csv FILE] > pricesperday.txt"
+
+
+def series_names() -> list:
+    return [f"{SECTOR_NAMES[series // STOCKS_PER_SECTOR]} {series + 1}"
+            for series in range(SECTORS * STOCKS_PER_SECTOR)]
 
 
 def write_names(path: str) -> None:
     with open(path, "w", encoding="utf-8", newline="\n") as file:
-        for series in range(SECTORS * STOCKS_PER_SECTOR):
-            file.write(f"{SECTOR_NAMES[series // STOCKS_PER_SECTOR]} {series + 1}\n")
+        file.write("".join(name + "\n" for name in series_names()))
+
+
+def weekdays(count: int) -> list:
+    days = []
+    day = FIRST_DAY
+    while len(days) < count:
+        if day.weekday() < 5:
+            days.append(day.isoformat())
+        day += datetime.timedelta(days=1)
+    return days
+
+
+def write_csv(path: str, rows: list) -> None:
+    """The prices with their text unchanged, a date before each day's."""
+    with open(path, "w", encoding="utf-8", newline="\n") as file:
+        file.write(",".join(["date"] + series_names()) + "\n")
+        for date, row in zip(weekdays(len(rows)), rows):
+            file.write(",".join([date] + row) + "\n")
 
 
 def main() -> None:
     arguments = sys.argv[1:]
-    if arguments:
-        if len(arguments) != 2 or arguments[0] != "--names":
-            sys.exit("usage: make_example.py [--names FILE] > pricesperday.txt")
-        write_names(arguments[1])
+    outputs = {}
+    while arguments:
+        if len(arguments) < 2 or arguments[0] not in ("--names", "--csv") \
+                or arguments[0] in outputs:
+            sys.exit(USAGE)
+        outputs[arguments[0]] = arguments[1]
+        arguments = arguments[2:]
+    if "--names" in outputs:
+        write_names(outputs["--names"])
     rng = random.Random(SEED)
     stocks = []
     for sector in range(SECTORS):
@@ -57,8 +92,10 @@ def main() -> None:
                               + stock["sector_beta"] * sector_moves[stock["sector"]]
                               + rng.gauss(0.0, stock["noise"]))
                 stock["price"] *= math.exp(log_return)
-        rows.append("\t".join(f"{s['price']:.{s['decimals']}f}" for s in stocks))
-    sys.stdout.write("\n".join(rows) + "\n")
+        rows.append([f"{s['price']:.{s['decimals']}f}" for s in stocks])
+    if "--csv" in outputs:
+        write_csv(outputs["--csv"], rows)
+    sys.stdout.write("".join("\t".join(row) + "\n" for row in rows))
 
 
 if __name__ == "__main__":

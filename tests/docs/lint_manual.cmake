@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Checks the manual page with mandoc's lint mode and groff's warnings, whichever is
+# Checks a manual page with mandoc's lint mode and groff's warnings, whichever is
 # installed, and that its title line names the project's version.
 #   cmake -DMANUAL=page.1 -DVERSION=x.y.z -P lint_manual.cmake
 cmake_minimum_required(VERSION 3.25)

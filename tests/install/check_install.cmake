@@ -1,8 +1,11 @@
 # SPDX-License-Identifier: MIT
-# Installs a build tree into an empty prefix and checks what lands there: the manual page
-# as written, and a tool that still computes the bundled example's results.
-#   cmake -DBUILD=dir -DCONFIG=cfg -DPREFIX=dir -DTOOL=bin/x -DMANUAL=share/man/man1/x.1
-#         -DMANUAL_SOURCE=x.1 -DEXAMPLE=dir -P check_install.cmake
+# Installs a build tree into an empty prefix and checks what lands there: the manual
+# pages and the commands' helpers as written, a tool that still computes the bundled
+# example's results, an importer that turns example/prices.csv into the example's price
+# file and names, and a picture command that finds its helpers (where gnuplot is).
+#   cmake -DBUILD=dir -DCONFIG=cfg -DPREFIX=dir -DTOOL=bin/x -DCOMMANDS=bin/a;bin/b
+#         -DMANUALS=share/man/man1/x.1;... -DHELPERS=share/x/y;... -DSOURCE=dir
+#         -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -16,33 +19,88 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (status ${status}):\n${out}")
 endif()
 
-foreach(installed IN ITEMS ${TOOL} ${MANUAL})
+foreach(installed IN LISTS TOOL COMMANDS MANUALS HELPERS)
   if(NOT EXISTS ${PREFIX}/${installed})
     file(GLOB_RECURSE found RELATIVE ${PREFIX} ${PREFIX}/*)
     message(FATAL_ERROR "${installed} is not installed; the prefix holds: ${found}")
   endif()
 endforeach()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${MANUAL_SOURCE} ${PREFIX}/${MANUAL}
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the installed ${MANUAL} differs from ${MANUAL_SOURCE}")
-endif()
+# Installed files are the source tree's, byte for byte.
+set(sources "")
+foreach(manual IN LISTS MANUALS)
+  get_filename_component(name ${manual} NAME)
+  list(APPEND sources docs/${name})
+endforeach()
+foreach(helper IN LISTS HELPERS)
+  get_filename_component(name ${helper} NAME)
+  list(APPEND sources commands/plot/${name})
+endforeach()
+foreach(command IN LISTS COMMANDS)
+  get_filename_component(name ${command} NAME)
+  list(APPEND sources commands/${name})
+endforeach()
+set(installed_files ${MANUALS} ${HELPERS} ${COMMANDS})
+foreach(installed source IN ZIP_LISTS installed_files sources)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE}/${source}
+    ${PREFIX}/${installed} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the installed ${installed} differs from ${source}")
+  endif()
+endforeach()
+
+# Runs a command in a directory; fails unless it exits 0 and prints nothing but what
+# `expected` matches.
+function(run_quietly directory expected)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${directory}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "^${expected}$" OR NOT err STREQUAL "")
+    message(FATAL_ERROR "${ARGN} exited ${status}, printing: ${out}${err}")
+  endif()
+endfunction()
 
 # The installed tool, not the one in the build tree, computes the example.
+set(example ${SOURCE}/example)
 set(run ${PREFIX}/example_run)
 file(MAKE_DIRECTORY ${run})
-file(COPY ${EXAMPLE}/pricesperday.txt DESTINATION ${run})
-execute_process(COMMAND ${PREFIX}/${TOOL} WORKING_DIRECTORY ${run}
-  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(NOT status EQUAL 0 OR NOT out STREQUAL "")
-  message(FATAL_ERROR "the installed tool exited ${status}, printing: ${out}")
-endif()
+file(COPY ${example}/pricesperday.txt DESTINATION ${run})
+run_quietly(${run} "" ${PREFIX}/${TOOL})
 foreach(result IN ITEMS cross.txt distance.txt)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${EXAMPLE}/${result} ${run}/${result}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${example}/${result} ${run}/${result}
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the installed tool wrote another ${result} than example/${result}")
   endif()
 endforeach()
-message(STATUS "installed ${TOOL} and ${MANUAL} under ${PREFIX}")
+
+# The README's walk-through with the installed commands: import, run, draw.
+if(NOT COMMANDS)
+  message(STATUS "installed ${TOOL} and ${MANUALS} under ${PREFIX}")
+  return()
+endif()
+list(GET COMMANDS 0 import)
+list(GET COMMANDS 1 plot)
+set(own ${PREFIX}/own_data)
+file(MAKE_DIRECTORY ${own})
+find_program(python3 NAMES python3)
+if(NOT python3)
+  message(STATUS "python3 not found: the installed commands are installed but not run")
+else()
+  run_quietly(${own} "253 days from [^\n]* written\n" ${PREFIX}/${import} ${example}/prices.csv)
+  foreach(result IN ITEMS pricesperday.txt names.txt)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${example}/${result} ${own}/${result}
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "the installed importer wrote another ${result} than example/${result}")
+    endif()
+  endforeach()
+  run_quietly(${own} "" ${PREFIX}/${TOOL})
+  find_program(gnuplot NAMES gnuplot)
+  if(gnuplot)
+    run_quietly(${own} "" ${PREFIX}/${plot} --names names.txt --cluster . clustered.png)
+    if(NOT EXISTS ${own}/clustered.png)
+      message(FATAL_ERROR "the installed ${plot} drew no picture")
+    endif()
+  endif()
+endif()
+message(STATUS "installed ${TOOL}, ${COMMANDS}, their manuals and helpers under ${PREFIX}")

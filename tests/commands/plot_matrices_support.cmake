@@ -49,10 +49,10 @@ endfunction()
 # Fails unless the script succeeded silently and drew a PNG of width x height pixels.
 function(expect_picture picture width height)
   if(NOT status EQUAL 0 OR NOT out STREQUAL "" OR NOT err STREQUAL "")
-    message(FATAL_ERROR "plot_matrices.sh exited ${status}, printing: ${out}${err}")
+    message(FATAL_ERROR "price_correlation_plot exited ${status}, printing: ${out}${err}")
   endif()
   if(NOT EXISTS ${picture})
-    message(FATAL_ERROR "plot_matrices.sh drew no picture")
+    message(FATAL_ERROR "price_correlation_plot drew no picture")
   endif()
   # A PNG opens with its 8-byte signature and the IHDR chunk: width and height, 4 bytes
   # each, big-endian, from byte 16.

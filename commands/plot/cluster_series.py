@@ -16,10 +16,10 @@ distance scale ("not finite"). A matrix that is not symmetric is refused: the to
 mirrors every cell, so which of two differing cells to trust is unknown.
 
 Usage:
-  tools/cluster_series.py [--names FILE] DISTANCE_FILE
+  cluster_series.py [--names FILE] DISTANCE_FILE
       prints the order and the joins, closest first, for people to read.
-  tools/cluster_series.py --plot-data DIRECTORY [--names FILE] [DISTANCE_FILE]
-      writes what tools/plot_matrices.sh draws into DIRECTORY: where each series
+  cluster_series.py --plot-data DIRECTORY [--names FILE] [DISTANCE_FILE]
+      writes what price_correlation_plot draws into DIRECTORY: where each series
       stands (in series order if no DISTANCE_FILE is given), the axis labels and the
       tree.
 

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
-# Runs tools/plot_matrices.sh with --names and --cluster on a generated run directory:
+# Runs commands/price_correlation_plot with --names and --cluster on a generated run directory:
 # the named, clustered picture (a PNG of 1800 x 1000 pixels, the same bytes when drawn
 # again), the named one, and the names files it refuses.
-#   cmake -DSCRIPT=tools/plot_matrices.sh -DSCRATCH=dir -P check_plot_matrices_named.cmake
+#   cmake -DSCRIPT=commands/price_correlation_plot -DSCRATCH=dir -P check_plot_matrices_named.cmake
 cmake_minimum_required(VERSION 3.25)
 
 find_program(bash NAMES bash)
@@ -63,7 +63,7 @@ while(cases)
     list(APPEND options --cluster)
   endif()
   plot(${run} ${SCRATCH}/refused.png ${options})
-  set(message "plot_matrices.sh: ${file}: ${expected}; each of the 20 lines names a series\n")
+  set(message "price_correlation_plot: ${file}: ${expected}; each of the 20 lines names a series\n")
   if(NOT status EQUAL 1 OR NOT out STREQUAL "" OR NOT err STREQUAL message)
     message(FATAL_ERROR "${why} (${options}): exit status ${status}, printing: ${out}${err}")
   endif()
@@ -71,5 +71,5 @@ while(cases)
     message(FATAL_ERROR "${why} (${options}): a picture was drawn all the same")
   endif()
 endwhile()
-message(STATUS "plot_matrices.sh drew the named and the clustered picture and refused "
+message(STATUS "price_correlation_plot drew the named and the clustered picture and refused "
   "five names files")

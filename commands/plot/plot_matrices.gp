@@ -1,12 +1,12 @@
 # SPDX-License-Identifier: MIT
 # Heatmaps of a correlation matrix and its distance matrix, side by side in one PNG.
-# Called by plot_matrices.sh as `gnuplot -c plot_matrices.gp CELLS OUTPUT RUN [LAYOUT]`,
+# Called by price_correlation_plot as `gnuplot -c plot_matrices.gp CELLS OUTPUT RUN [LAYOUT]`,
 # where the directory CELLS holds, for each matrix M (cross, distance), M.finite with a
 # "column row value" line for each finite cell and M.other with a "column row text" line
 # for each nan or infinite one (series numbered 1 to 20); RUN names the run in the title.
 # Without LAYOUT the series stand in their order, numbered. LAYOUT "named" or
 # "clustered" hands the drawing to plot_matrices_layout.gp, found beside this script
-# through GNUPLOT_LIB, which plot_matrices.sh sets.
+# through GNUPLOT_LIB, which price_correlation_plot sets.
 
 cells = ARG1
 output = ARG2

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Runs tools/plot_matrices.sh on generated run directories and checks the picture it
+# Runs commands/price_correlation_plot on generated run directories and checks the picture it
 # draws (a PNG of 1600 x 760 pixels) and its refusals.
-#   cmake -DSCRIPT=tools/plot_matrices.sh -DSCRATCH=dir -P check_plot_matrices.cmake
+#   cmake -DSCRIPT=commands/price_correlation_plot -DSCRATCH=dir -P check_plot_matrices.cmake
 cmake_minimum_required(VERSION 3.25)
 
 find_program(bash NAMES bash)
@@ -58,4 +58,4 @@ check_refusal(twenty_first_value "list(INSERT values 20 1)"
 check_refusal(word_for_a_number "list(REMOVE_AT values 6)\nlist(INSERT values 6 n/a)"
   "line 4, value 7: 'n/a' is not a number")
 check_refusal(missing_line drop-last-line "holds 19 lines\; 20 are needed")
-message(STATUS "plot_matrices.sh drew a 1600 x 760 PNG and refused four broken matrices")
+message(STATUS "price_correlation_plot drew a 1600 x 760 PNG and refused four broken matrices")

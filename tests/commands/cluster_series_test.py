@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Tests of tools/cluster_series.py: joins and order worked out by hand on small matrices,
+"""Tests of commands/plot/cluster_series.py: joins and order worked out by hand on small matrices,
 the series with distances that are not finite, the tree as drawn, the report for people
 and the distance files it refuses.
 
-Run by ctest; by hand: python3 tests/tools/cluster_series_test.py
+Run by ctest; by hand: python3 tests/commands/cluster_series_test.py
 """
 
 import math
@@ -13,9 +13,10 @@ import sys
 import tempfile
 import unittest
 
-# Importing the tool must leave no compiled copy in tools/.
+# Importing the tool must leave no compiled copy in commands/plot/.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "commands", "plot"))
 import cluster_series  # noqa: E402
 
 NAN = math.nan
