@@ -132,8 +132,9 @@ TEST(value_text, agrees_with_printf_beside_halfway_points_from_1e_4_to_2) {
     }
   }
   for (double const edge : {0x1p-13, 2.0, 1.0, 0.1, 0.0001, 0.00012, 1.999995, 0.9999995}) {
-    for (double v = std::nextafter(std::nextafter(edge, 0.0), 0.0), n = 0; n < 5;
-         v = std::nextafter(v, 3.0), ++n) {
+    // The edge and two doubles on either side of it.
+    double v = std::nextafter(std::nextafter(edge, 0.0), 0.0);
+    for (int step = 0; step < 5; ++step, v = std::nextafter(v, 3.0)) {
       values.push_back(v);
       values.push_back(-v);
     }
