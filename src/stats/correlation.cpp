@@ -49,8 +49,8 @@ void cross_sums_in_registers(const double* x, const double* y, std::size_t strid
 
 // Up to 2 * widest sums, in as few registers as hold them.
 template <std::size_t... vectors>
-void cross_sums_in_one_pass(const double* x, const double* y, std::size_t stride,
-                            std::size_t days, std::size_t count, double* sums,
+void cross_sums_in_one_pass(const double* x, const double* y, std::size_t stride, std::size_t days,
+                            std::size_t count, double* sums,
                             std::index_sequence<vectors...>) noexcept {
   std::size_t const needed = (count + 1) / 2;
   ((needed == vectors + 1 ? cross_sums_in_registers<vectors + 1>(x, y, stride, days, sums)
@@ -118,8 +118,7 @@ table correlation_with(const table& return_table, const series_moments& moments)
   table correlation_matrix(series, series);
   for (std::size_t i = 0; i + 1 < series; ++i) {
     // The cross sums of series i with every series after it, in one pass over the days.
-    sums_of(return_table[i].data(), by_day.get() + i + 1, stride, days, series - i - 1,
-            sums.get());
+    sums_of(return_table[i].data(), by_day.get() + i + 1, stride, days, series - i - 1, sums.get());
     for (std::size_t j = i + 1; j < series; ++j) {
       double const covariance = sums[j - i - 1] / count - means[i] * means[j];
       double const rho = covariance / (spreads[j] * spreads[i]);

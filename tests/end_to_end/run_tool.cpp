@@ -35,8 +35,8 @@ tool_run run_command(const std::filesystem::path& directory, const std::string& 
 #else
   std::string const emulator;
 #endif
-  std::string command = prefix + emulator + "\"" + tool.string() + "\" " + arguments + " >\"" + out.string() +
-                        "\" 2>\"" + err.string() + "\"";
+  std::string command = prefix + emulator + "\"" + tool.string() + "\" " + arguments + " >\"" +
+                        out.string() + "\" 2>\"" + err.string() + "\"";
 #ifdef _WIN32
   // cmd.exe /c drops the first and the last quote of a command holding more than two;
   // a pair around the whole command is what it drops.
