@@ -15,15 +15,16 @@
 namespace price_correlation {
 namespace {
 
-// The sum over days t of x[t] · y[t][k] for k from 0 to count − 1, where y[t] is row t
-// of the day-by-day returns. Each sum runs day by day, one multiplication and one
-// addition at a time, exactly as for one pair on its own; several pairs only share
-// the pass. The portable loop is the definition; the SSE2 one computes the same
-// operations two pairs at a time, and is the one x86 builds run.
+// Adds to sums[k] the products x[t] · y[t][k] over days t from 0 to days − 1, for k from
+// 0 to count − 1, where y[t] is row t of the day-by-day returns. Each sum runs day by
+// day, one multiplication and one addition at a time, exactly as for one pair on its
+// own; several pairs only share the pass, and a sum carried from one block of days to
+// the next is the same double. The portable loop is the definition; the SSE2 one
+// computes the same operations two pairs at a time, and is the one x86 builds run.
 void cross_sums_portable(const double* x, const double* y, std::size_t stride, std::size_t days,
                          std::size_t count, double* sums) noexcept {
   for (std::size_t k = 0; k < count; ++k) {
-    double sum = 0.0;
+    double sum = sums[k];
     for (std::size_t t = 0; t < days; ++t) sum += x[t] * y[t * stride + k];
     sums[k] = sum;
   }
@@ -37,7 +38,7 @@ template <std::size_t vectors>
 void cross_sums_in_registers(const double* x, const double* y, std::size_t stride, std::size_t days,
                              double* sums) noexcept {
   __m128d acc[vectors];
-  for (auto& a : acc) a = _mm_setzero_pd();
+  for (std::size_t v = 0; v < vectors; ++v) acc[v] = _mm_loadu_pd(sums + 2 * v);
   for (std::size_t t = 0; t < days; ++t, y += stride) {
     __m128d const xt = _mm_set1_pd(x[t]);
     for (std::size_t v = 0; v < vectors; ++v) {
@@ -95,6 +96,10 @@ series_moments compute_moments(const table& return_table) {
 
 namespace {
 
+// Days a block of the day-by-day copy holds: 64 days of 20 series fill under 11 KB,
+// which the pages the reading left free can hold; the whole copy would need 11 new pages.
+constexpr std::size_t days_a_block = 64;
+
 template <cross_sums_function sums_of>
 table correlation_with(const table& return_table, const series_moments& moments) {
   std::size_t const series = return_table.rows();
@@ -106,21 +111,31 @@ table correlation_with(const table& return_table, const series_moments& moments)
   for (std::size_t s = 0; s < series; ++s) {
     spreads[s] = std::sqrt(moments.series_mean_squares[s] - means[s] * means[s]);
   }
-  // The returns again, day by day, with one spare zero after each day so that a pair of
-  // lanes never reads past it.
+  // The returns again, day by day, a block of days at a time, with one spare zero after
+  // each day so that a pair of lanes never reads past it. A block small enough to share
+  // the pages the run has already touched costs no new pages.
   std::size_t const stride = series + 1;
-  auto const by_day = std::make_unique_for_overwrite<double[]>(days * stride);
-  for (std::size_t t = 0; t < days; ++t) {
-    for (std::size_t s = 0; s < series; ++s) by_day[t * stride + s] = return_table[s][t];
-    by_day[t * stride + series] = 0.0;
+  std::size_t const block = std::min(days, days_a_block);
+  auto const by_day = std::make_unique_for_overwrite<double[]>(block * stride);
+  // Row i: the cross sums of series i with each series after it (and a spare lane),
+  // cleared a row at a time: one memset of the whole would cost more.
+  auto const sums = std::make_unique_for_overwrite<double[]>(series * stride);
+  for (std::size_t i = 0; i < series; ++i) std::fill_n(sums.get() + i * stride, stride, 0.0);
+  for (std::size_t first = 0; first < days; first += block) {
+    std::size_t const length = std::min(block, days - first);
+    for (std::size_t t = 0; t < length; ++t) {
+      for (std::size_t s = 0; s < series; ++s) by_day[t * stride + s] = return_table[s][first + t];
+      by_day[t * stride + series] = 0.0;
+    }
+    for (std::size_t i = 0; i + 1 < series; ++i) {
+      sums_of(return_table[i].data() + first, by_day.get() + i + 1, stride, length, series - i - 1,
+              sums.get() + i * stride);
+    }
   }
-  auto const sums = std::make_unique_for_overwrite<double[]>(series + 1);
   table correlation_matrix(series, series);
   for (std::size_t i = 0; i + 1 < series; ++i) {
-    // The cross sums of series i with every series after it, in one pass over the days.
-    sums_of(return_table[i].data(), by_day.get() + i + 1, stride, days, series - i - 1, sums.get());
     for (std::size_t j = i + 1; j < series; ++j) {
-      double const covariance = sums[j - i - 1] / count - means[i] * means[j];
+      double const covariance = sums[i * stride + j - i - 1] / count - means[i] * means[j];
       double const rho = covariance / (spreads[j] * spreads[i]);
       correlation_matrix[i][j] = rho;
       correlation_matrix[j][i] = rho;
