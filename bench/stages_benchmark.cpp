@@ -86,13 +86,14 @@ std::vector<double> const& log_arguments() {
 
 // One logarithm a call. The arguments are made at run time, so no call can be folded at
 // compile time; each result is consumed. (Google Benchmark 1.7's DoNotOptimize on a double
-// variable that is read afterwards lets GCC 12 pass a stale value: it is kept to results.)
+// variable that is read afterwards lets GCC 12 pass a stale value: it is kept to results,
+// which are not const, since Google Benchmark 1.9 deprecates its overload for const ones.)
 template <double (*logarithm)(double)>
 void log_per_call(benchmark::State& state) {
   double const* const prices = log_arguments().data();
   std::size_t i = 0;
   for (auto _ : state) {
-    double const y = logarithm(prices[i++ % log_argument_count]);
+    double y = logarithm(prices[i++ % log_argument_count]);
     benchmark::DoNotOptimize(y);
   }
   state.SetItemsProcessed(state.iterations());
