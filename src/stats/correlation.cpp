@@ -96,9 +96,9 @@ series_moments compute_moments(const table& return_table) {
 
 namespace {
 
-// Days a block of the day-by-day copy holds: 64 days of 20 series fill under 11 KB,
-// which the pages the reading left free can hold; the whole copy would need 11 new pages.
-constexpr std::size_t days_a_block = 64;
+// Days a block of the day-by-day copy holds: a sixth of a year's 252 returns, which for
+// 20 series fills 7 KB; the whole copy would need 11 pages the run had not touched yet.
+constexpr std::size_t days_a_block = 42;
 
 template <cross_sums_function sums_of>
 table correlation_with(const table& return_table, const series_moments& moments) {
