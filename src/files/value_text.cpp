@@ -72,6 +72,17 @@ constexpr std::array<char, 200> digit_pairs = [] {
   return pairs;
 }();
 
+// The six digits of n (100000 <= n < 1000000) into text[0..5], two at a time; returns how
+// many there are without trailing zeros (the first digit is never 0).
+[[gnu::always_inline]] inline int write_six_digits(char* text, std::uint32_t n) noexcept {
+  std::memcpy(text, &digit_pairs[2 * (n / 10000)], 2);
+  std::memcpy(text + 2, &digit_pairs[2 * (n / 100 % 100)], 2);
+  std::memcpy(text + 4, &digit_pairs[2 * (n % 100)], 2);
+  int count = significant_digits;
+  while (text[count - 1] == '0') --count;
+  return count;
+}
+
 // |value| · 10^k as an integer: the quotient, and how the remainder compares with
 // one half (-1 below, 0 at, 1 above). Exact: value = mantissa · 2^-shift.
 struct scaled {
@@ -124,15 +135,9 @@ char* format_exactly(char* out, double value, int exponent_digits) noexcept {
     n = smallest_six_digits;
     ++decimal_exponent;
   }
-  // The six digits, two at a time; then how many remain without trailing zeros.
   // Room for copying six bytes from any digit on; the output has room for six more too.
   char text[2 * significant_digits] = {};
-  auto const six = static_cast<std::uint32_t>(n);
-  std::memcpy(text, &digit_pairs[2 * (six / 10000)], 2);
-  std::memcpy(text + 2, &digit_pairs[2 * (six / 100 % 100)], 2);
-  std::memcpy(text + 4, &digit_pairs[2 * (six % 100)], 2);
-  int count = significant_digits;
-  while (text[count - 1] == '0') --count;  // the first digit is never 0
+  int const count = write_six_digits(text, static_cast<std::uint32_t>(n));
   // Copies digits [from, to) with one fixed-size move that may write past them.
   auto const copy = [&out, &text](int from, int to) {
     std::memcpy(out, text + from, significant_digits);
@@ -192,12 +197,7 @@ char* format_near_one(char* out, double value) noexcept {
     ++decimal_exponent;
   }
   char digits[8];
-  auto const six = static_cast<std::uint32_t>(n);
-  std::memcpy(digits, &digit_pairs[2 * (six / 10000)], 2);
-  std::memcpy(digits + 2, &digit_pairs[2 * (six / 100 % 100)], 2);
-  std::memcpy(digits + 4, &digit_pairs[2 * (six % 100)], 2);
-  int count = significant_digits;
-  while (digits[count - 1] == '0') --count;  // the first digit is never 0
+  int const count = write_six_digits(digits, static_cast<std::uint32_t>(n));
   if ((bits >> 63) != 0) *out++ = '-';
   if (decimal_exponent < 0) {
     std::memcpy(out, "0.0000", 6);  // "0." and the zeros after the point
