@@ -117,10 +117,8 @@ table correlation_with(const table& return_table, const series_moments& moments)
   std::size_t const stride = series + 1;
   std::size_t const block = std::min(days, days_a_block);
   auto const by_day = std::make_unique_for_overwrite<double[]>(block * stride);
-  // Row i: the cross sums of series i with each series after it (and a spare lane),
-  // cleared a row at a time: one memset of the whole would cost more.
-  auto const sums = std::make_unique_for_overwrite<double[]>(series * stride);
-  for (std::size_t i = 0; i < series; ++i) std::fill_n(sums.get() + i * stride, stride, 0.0);
+  // Row i: the cross sums of series i with each series after it (and a spare lane).
+  table sums(series, stride);
   for (std::size_t first = 0; first < days; first += block) {
     std::size_t const length = std::min(block, days - first);
     for (std::size_t t = 0; t < length; ++t) {
@@ -129,13 +127,13 @@ table correlation_with(const table& return_table, const series_moments& moments)
     }
     for (std::size_t i = 0; i + 1 < series; ++i) {
       sums_of(return_table[i].data() + first, by_day.get() + i + 1, stride, length, series - i - 1,
-              sums.get() + i * stride);
+              sums[i].data());
     }
   }
   table correlation_matrix(series, series);
   for (std::size_t i = 0; i + 1 < series; ++i) {
     for (std::size_t j = i + 1; j < series; ++j) {
-      double const covariance = sums[i * stride + j - i - 1] / count - means[i] * means[j];
+      double const covariance = sums[i][j - i - 1] / count - means[i] * means[j];
       double const rho = covariance / (spreads[j] * spreads[i]);
       correlation_matrix[i][j] = rho;
       correlation_matrix[j][i] = rho;
