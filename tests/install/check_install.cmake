@@ -64,14 +64,20 @@ set(example ${SOURCE}/example)
 set(run ${PREFIX}/example_run)
 file(MAKE_DIRECTORY ${run})
 file(COPY ${example}/pricesperday.txt DESTINATION ${run})
+# Fails unless each named file in `directory` is its namesake in example/; `writer` names
+# the installed program that wrote it.
+function(expect_example_files directory writer)
+  foreach(result IN LISTS ARGN)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${example}/${result}
+      ${directory}/${result} RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "the installed ${writer} wrote another ${result} than example/${result}")
+    endif()
+  endforeach()
+endfunction()
+
 run_quietly(${run} "" ${PREFIX}/${TOOL})
-foreach(result IN ITEMS cross.txt distance.txt)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${example}/${result} ${run}/${result}
-    RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the installed tool wrote another ${result} than example/${result}")
-  endif()
-endforeach()
+expect_example_files(${run} tool cross.txt distance.txt)
 
 # The README's walk-through with the installed commands: import, run, draw.
 if(NOT COMMANDS)
@@ -87,13 +93,7 @@ if(NOT python3)
   message(STATUS "python3 not found: the installed commands are installed but not run")
 else()
   run_quietly(${own} "253 days from [^\n]* written\n" ${PREFIX}/${import} ${example}/prices.csv)
-  foreach(result IN ITEMS pricesperday.txt names.txt)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${example}/${result} ${own}/${result}
-      RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR "the installed importer wrote another ${result} than example/${result}")
-    endif()
-  endforeach()
+  expect_example_files(${own} importer pricesperday.txt names.txt)
   run_quietly(${own} "" ${PREFIX}/${TOOL})
   find_program(gnuplot NAMES gnuplot)
   if(gnuplot)
