@@ -11,12 +11,21 @@ namespace {
 // must never look like success.
 int current_error() noexcept { return errno != 0 ? errno : EIO; }
 
+// The reader asks for its window's worth at a time and each matrix is written in one
+// piece, so a stream buffer of the C library's would only be one more copy and more
+// pages touched. Unbuffered, every read and write goes straight to the system in the
+// same calls. (Should the library refuse, the stream stays buffered and works as well.)
+void without_buffer(std::FILE* file) noexcept {
+  if (file != nullptr) static_cast<void>(std::setvbuf(file, nullptr, _IONBF, 0));
+}
+
 }  // namespace
 
 input_file::input_file(const char* name) : name_{name} {
   errno = 0;
   file_ = std::fopen(name, "r");
   if (file_ == nullptr) error_ = current_error();
+  without_buffer(file_);
 }
 
 input_file::~input_file() { close(); }
@@ -38,6 +47,7 @@ output_file::output_file(const char* name) : name_{name} {
   errno = 0;
   file_ = std::fopen(name, "w");
   if (file_ == nullptr) error_ = current_error();
+  without_buffer(file_);
 }
 
 output_file::~output_file() { close(); }

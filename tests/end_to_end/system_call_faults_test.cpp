@@ -273,7 +273,9 @@ class system_call_faults : public testing::scratch_directory {
         EXPECT_EQ(truth.substr(0, failed.size()), failed) << "the failed output";
       }
     }
-    for (std::string_view const kind : {"open", "read", "stat", "write", "close"}) {
+    // The streams are unbuffered, so the C library has no buffer size to choose and
+    // makes no stat of its own; any stat a C library does make is still failed above.
+    for (std::string_view const kind : {"open", "read", "write", "close"}) {
       EXPECT_NE(figures.per_kind[std::string{kind}], 0U) << "no " << kind << " call was failed";
     }
     std::printf("%zu fault points:", figures.fault_points);
