@@ -53,6 +53,8 @@ TEST(value_text, six_significant_digits_in_general_notation) {
       {1e100, "1e+100", "1e+100", "three exponent digits in any case"},
       {std::numeric_limits<double>::max(), "1.79769e+308", "1.79769e+308", "largest double"},
       {std::numeric_limits<double>::denorm_min(), "4.94066e-324", "4.94066e-324", "subnormal"},
+      {std::numeric_limits<double>::min(), "2.22507e-308", "2.22507e-308", "smallest normal"},
+      {-std::numeric_limits<double>::min(), "-2.22507e-308", "-2.22507e-308", "its negative"},
       {inf, "inf", "inf", "infinity"},
       {-inf, "-inf", "-inf", "negative infinity"},
       {nan, "nan", "nan", "nan"},
