@@ -16,15 +16,23 @@ build_floor() {
 
 # Builds the release tool, runs it once on the price file $1 in a new scratch directory
 # (removed at exit) and builds the floor program there; sets tool, work and floor.
+# Both programs are measured as copies in the scratch directory, as installing puts a
+# program in place: started from the file the linker wrote, each takes more minor page
+# faults than started from a copy (on the build machine, 76 against 71 for the tool and
+# 57 against 55 for the floor), which would measure how the file was made, not the
+# program.
 # shellcheck disable=SC2034,SC2154  # root comes from the caller; tool, work, floor go to it
 prepare_tool_and_floor() {
   cmake --workflow --preset release >/dev/null
-  tool="$root/build/release/price_correlation"
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
+  tool="$work/price_correlation"
+  cp "$root/build/release/price_correlation" "$tool"
   cp "$1" "$work/pricesperday.txt"
   (cd "$work" && "$tool")
   build_floor "$work"
+  mv "$work/floor" "$work/floor.built"
+  cp "$work/floor.built" "$work/floor"
   floor="$work/floor"
 }
 
