@@ -247,7 +247,10 @@ TEST_F(run, prints_two_exponent_digits_only_when_the_environment_asks) {
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, "%.12f %.12f", price, price * (1.0 + 5e-7 * u));
     prices += buffer;
-    for (std::size_t s = 2; s < series_count; ++s) prices += " " + std::to_string(10 + s + d % 3);
+    for (std::size_t s = 2; s < series_count; ++s) {
+      prices += ' ';
+      prices += std::to_string(10 + s + d % 3);
+    }
     prices += '\n';
   }
   write_file(in_work("pricesperday.txt"), prices);
