@@ -74,7 +74,7 @@ std::string printf_text(double value) {
   std::snprintf(buffer, sizeof buffer, "%.6g", value);
   std::string text = buffer;
   if (auto const e = text.find('e'); e != std::string::npos && text.size() - e - 2 < 3) {
-    text.insert(e + 2, "0");
+    text.insert(e + 2, 1, '0');
   }
   return text;
 }

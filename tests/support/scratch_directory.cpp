@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <random>
+#include <sstream>
 
 namespace price_correlation::testing {
 
@@ -32,7 +32,9 @@ void scratch_directory::TearDown() {
 std::string read_file(const std::filesystem::path& file) {
   std::ifstream in{file, std::ios::binary};
   EXPECT_TRUE(in.good()) << "cannot read " << file;
-  return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+  std::ostringstream bytes;
+  if (in.peek() != std::ifstream::traits_type::eof()) bytes << in.rdbuf();
+  return std::move(bytes).str();
 }
 
 void set_environment(const char* name, const char* value) {
