@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "stats/logarithm.hpp"
+
 namespace price_correlation {
 namespace {
 
@@ -62,6 +64,33 @@ TEST(log_returns, each_series_has_one_return_per_step_and_none_across_series) {
       ASSERT_EQ(std::bit_cast<std::uint64_t>(returns[s][t]), std::bit_cast<std::uint64_t>(expected))
           << "series " << s << " step " << t;
       ASSERT_NEAR(returns[s][t], std::log(1.5), 1e-12);
+    }
+  }
+}
+
+// Rows shorter and longer than the eight returns taken a step, ending on and off a step:
+// the table keeps its shape, and every return is the plain difference of two logarithms.
+// (The rows of 8 and 16 returns end exactly on a step, where a step too many would write
+// past the row; the sanitizer build catches that.)
+TEST(log_returns, rows_of_any_length_have_one_return_fewer_than_prices) {
+  for (std::size_t const days : {0U, 1U, 2U, 8U, 9U, 16U, 17U, 26U}) {
+    SCOPED_TRACE(days);
+    table prices(2, days);
+    for (std::size_t s = 0; s < 2; ++s) {
+      for (std::size_t d = 0; d < days; ++d) {
+        prices[s][d] = 50.0 + static_cast<double>(s) + 0.37 * static_cast<double>(d * d % 11);
+      }
+    }
+    table const returns = compute_log_returns(prices);
+    ASSERT_EQ(returns.rows(), 2U);
+    ASSERT_EQ(returns.columns(), days == 0 ? 0 : days - 1);
+    for (std::size_t s = 0; s < 2; ++s) {
+      for (std::size_t t = 0; t + 1 < days; ++t) {
+        double const expected = natural_log(prices[s][t + 1]) - natural_log(prices[s][t]);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(returns[s][t]),
+                  std::bit_cast<std::uint64_t>(expected))
+            << "series " << s << " step " << t;
+      }
     }
   }
 }
