@@ -1,0 +1,97 @@
+# SPDX-License-Identifier: MIT
+"""price_correlation_analyze: the market's structure in a run's matrices, written as
+five files beside them (tree.txt, ultrametric.txt, pmfg.txt, spectrum.txt, order.txt),
+with a short summary for people on standard output."""
+
+import math
+import os
+import sys
+
+from . import cli, run_files, structure
+
+PROGRAM = "price_correlation_analyze"
+DESCRIPTION = """\
+Reads cross.txt and distance.txt of RUN_DIRECTORY (default: the current directory), as
+price_correlation wrote them, and writes there, all together or none:
+  tree.txt         the minimum spanning tree of the distances, its 19 links
+  ultrametric.txt  its subdominant ultrametric (the heights of single linkage)
+  pmfg.txt         the planar maximally filtered graph, its 54 links
+  spectrum.txt     the eigenvalues of the correlations against the noise band
+  order.txt        the average-linkage order of the series, as the pictures draw it
+The names come from --names, else from RUN_DIRECTORY/names.txt, else the series
+numbers 1 to 20. Exit status: 0 done, 1 a file it cannot use or write, 2 a wrong
+command line."""
+
+
+def parse(arguments):
+    parser = cli.ArgumentParser(PROGRAM, DESCRIPTION)
+    parser.add_argument("--names", metavar="FILE",
+                        help="the names of series 1 to 20, one a line")
+    parser.add_argument("run_directory", nargs="?", default=".", metavar="RUN_DIRECTORY",
+                        help="where cross.txt and distance.txt are (default: .)")
+    return parser.parse_args(arguments)
+
+
+def percent(value):
+    return f"{100 * value:.1f}%" if math.isfinite(value) else "not finite"
+
+
+def summary(found):
+    """A few lines for people: the mean correlation, the market mode, the tree."""
+    run = found.run
+    mean, not_finite = found.mean_correlation()
+    pairs = len(run.names) * (len(run.names) - 1) // 2
+    lines = []
+    if not_finite:
+        lines.append(f"mean correlation: {mean:.4f} over the {pairs - not_finite} pairs "
+                     f"with a finite one ({not_finite} are not finite)")
+    else:
+        lines.append(f"mean correlation: {mean:.4f} over the {pairs} pairs")
+    spectrum = found.spectrum
+    lower, upper = spectrum.band
+    if spectrum.eigenvalues:
+        above = spectrum.places().count("above")
+        lines.append(f"market mode: eigenvalue {spectrum.eigenvalues[0]:.4g}, "
+                     f"{percent(spectrum.shares()[0])} of the {len(spectrum.used)} series' "
+                     f"variance; {above} of {len(spectrum.eigenvalues)} eigenvalues lie above "
+                     f"the noise band {lower:.3f} to {upper:.3f}")
+    else:
+        lines.append("market mode: none; fewer than 2 series have finite correlations")
+    length, not_finite = found.tree_length()
+    extra = f" ({not_finite} of its links are not finite and left out)" if not_finite else ""
+    central = found.central_series()
+    degree = found.degrees()[central]
+    name = f" ({run.names[central]})" if run.named else ""
+    lines.append(f"tree: normalised length {length:.4f}, the mean distance of its "
+                 f"{len(found.tree)} links{extra}; most central series {central + 1}{name}, "
+                 f"with {degree} links")
+    return lines
+
+
+def warn_left_out(found):
+    """Standard error names each series the spectrum leaves out, and says when there is
+    no spectrum at all."""
+    run = found.run
+    for series in found.spectrum.left_out:
+        name = f" ({run.names[series]})" if run.named else ""
+        print(f"{PROGRAM}: series {series + 1}{name} is left out of the spectrum: "
+              "its correlations are not all finite", file=sys.stderr)
+    if not found.spectrum.eigenvalues:
+        print(f"{PROGRAM}: spectrum.txt holds no eigenvalue: fewer than 2 series have "
+              "correlations that are all finite", file=sys.stderr)
+
+
+def analyze(arguments):
+    options = parse(arguments)
+    run = run_files.read_run(options.run_directory, options.names)
+    found = structure.Structure(run)
+    files = structure.structure_files(found)
+    warn_left_out(found)
+    written = ", ".join(os.path.join(options.run_directory, name) for name in files)
+    run_files.write_together(options.run_directory, files,
+                             announce=lambda: cli.say("\n".join(summary(found)
+                                                                + [f"written: {written}"])))
+
+
+def main(arguments):
+    return cli.run_command(PROGRAM, analyze, arguments)
