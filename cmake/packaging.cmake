@@ -4,7 +4,7 @@
 # two Debian packages, `cpack -G ZIP` on Windows the zip for Windows users.
 #
 # A plain install holds two components: `tool`, the static tool and its manual page,
-# and `commands`, the importer and the picture command (commands/) with their pages.
+# and `commands`, the companion commands (commands/) with their shared package and pages.
 # Each Debian package is one of them plus its Debian files: price-correlation, which
 # needs nothing, and price-correlation-tools, which needs python3 and the tool.
 include(GNUInstallDirs)
@@ -87,19 +87,25 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # a statically linked binary simply gets none.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# The commands are scripts: the same package serves every processor. The importer
-# needs Python 3 and writes what the tool reads; the pictures need gnuplot, which a
-# user may do without.
+# The commands are scripts: the same package serves every processor. They run under
+# Debian's python3, whose numpy (the spectrum) and networkx (the planarity test) the
+# structure and the report need, and Graphviz lays out the tree for the report and the
+# tree picture; the pictures need gnuplot, which a user may do without.
 set(CPACK_DEBIAN_COMMANDS_PACKAGE_ARCHITECTURE all)
-set(CPACK_DEBIAN_COMMANDS_PACKAGE_DEPENDS "python3, price-correlation (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_COMMANDS_PACKAGE_DEPENDS
+  "python3, python3-numpy, python3-networkx, graphviz, price-correlation (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_COMMANDS_PACKAGE_RECOMMENDS gnuplot-nox)
 set(CPACK_COMPONENT_TOOL_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_COMPONENT_COMMANDS_DESCRIPTION
   "The commands around price_correlation. price_correlation_import makes
-pricesperday.txt and names.txt from CSV files of daily prices, one wide table
-or one file per ticker, taking the last 253 days on which all 20 series have a
-price. price_correlation_plot draws the correlation and distance matrices of a
-run as heatmaps, the series named and ordered by an average-linkage clustering.")
+pricesperday.txt, names.txt and dates.txt from CSV files of daily prices, as
+quote sites, data APIs, spreadsheets and data frames write them, taking the
+last 253 days on which all 20 series have a price. price_correlation_plot draws
+the correlation and distance matrices of a run as heatmaps, the series named and
+ordered by an average-linkage clustering, and the minimum spanning tree.
+price_correlation_analyze writes the spanning tree, its ultrametric, the planar
+maximally filtered graph and the spectrum against random-matrix noise.
+price_correlation_report puts all of it into one self-contained HTML file.")
 
 # Debian ships manual pages and changelogs compressed; a plain `cmake --install` leaves
 # the page as it is.

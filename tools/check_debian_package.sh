@@ -6,9 +6,10 @@
 # price-correlation: the control fields, that the tool and its gzipped manual page lie
 # under /usr, that the page is the one in docs/, that a static tool's Built-Using names
 # the installed sources it was linked with, and that the packaged tool computes the
-# example. price-correlation-tools: its fields and dependencies, the two commands, their
-# pages and helpers as in the source tree, and that the packaged commands import
-# example/prices.csv to the example's price file and names and draw its picture. Both:
+# example. price-correlation-tools: its fields and dependencies, the four commands, their
+# pages, helper and shared package as in the source tree, and that the packaged commands
+# import example/prices.csv to the example's price file, names and dates, find the
+# example's structure, write its report and draw its picture. Both:
 # the copyright file carries LICENSE's terms, the changelog's newest entry the package's
 # version, and lintian finds no error or warning that has no override.
 set -euo pipefail
@@ -61,8 +62,9 @@ architecture=${architecture:-$(dpkg --print-architecture)}
   fail "Architecture is '$(field Architecture)', not '$architecture'"
 # A cross build's tool runs under its emulator (qemu-user).
 emulator=$(cache PRICE_CORRELATION_QEMU)
-# The commands need Python and the tool itself, at this version; gnuplot only for pictures.
-[ "$(tools_field Depends)" = "python3, price-correlation (= $version)" ] ||
+# The commands need Debian's Python with numpy and networkx, Graphviz and the tool
+# itself, at this version; gnuplot only for pictures.
+[ "$(tools_field Depends)" = "python3, python3-numpy, python3-networkx, graphviz, price-correlation (= $version)" ] ||
   fail "the commands' Depends is '$(tools_field Depends)'"
 [ "$(tools_field Recommends)" = gnuplot-nox ] ||
   fail "the commands' Recommends is '$(tools_field Recommends)'"
@@ -83,9 +85,11 @@ helpers=./usr/share/price-correlation
 man=./usr/share/man/man1
 expect_contents "$deb" ./usr/bin/price_correlation $man/price_correlation.1.gz \
   $doc/copyright $doc/changelog.gz
-expect_contents "$tools_deb" ./usr/bin/price_correlation_import ./usr/bin/price_correlation_plot \
-  $man/price_correlation_import.1.gz $man/price_correlation_plot.1.gz \
-  $helpers/cluster_series.py $helpers/plot_matrices.gp $helpers/plot_matrices_layout.gp \
+commands=(price_correlation_import price_correlation_plot price_correlation_analyze
+  price_correlation_report)
+expect_contents "$tools_deb" "${commands[@]/#/./usr/bin/}" \
+  $(printf "$man/%s.1.gz " "${commands[@]}") \
+  $helpers/cluster_series.py $helpers/price_correlation_tools/__init__.py \
   $tools_doc/copyright $tools_doc/changelog.gz
 # The tool alone in its package; nothing of the commands' in it, and the other way round.
 if dpkg-deb --contents "$deb" | grep -q 'price_correlation_\|share/price-correlation/'; then
@@ -123,14 +127,20 @@ else
   grep -qxF "$libc" <<<"$sources" || fail "Built-Using '$built_using' does not name $libc"
   grep -q '^gcc-[0-9]*\(-cross\)\? (= ' <<<"$sources" || fail "Built-Using '$built_using' names no gcc"
 fi
-for page in price_correlation price_correlation_import price_correlation_plot; do
+for page in price_correlation "${commands[@]}"; do
   gzip -dc "$unpacked/usr/share/man/man1/$page.1.gz" | cmp -s - "$root/docs/$page.1" ||
     fail "the packaged manual page $page.1 is not docs/$page.1"
 done
-for helper in cluster_series.py plot_matrices.gp plot_matrices_layout.gp; do
-  cmp -s "$unpacked/$helpers/$helper" "$root/commands/plot/$helper" ||
-    fail "the packaged $helper is not commands/plot/$helper"
+cmp -s "$unpacked/$helpers/cluster_series.py" "$root/commands/plot/cluster_series.py" ||
+  fail "the packaged cluster_series.py is not commands/plot/cluster_series.py"
+for command in "${commands[@]}"; do
+  cmp -s "$unpacked/usr/bin/$command" "$root/commands/$command" ||
+    fail "the packaged $command is not commands/$command"
 done
+# The shared package is the source tree's, file for file, without byte code.
+diff -r -x __pycache__ "$unpacked/$helpers/price_correlation_tools" \
+  "$root/commands/price_correlation_tools" >"$output/package.diff" ||
+  { cat "$output/package.diff" >&2; fail "the packaged price_correlation_tools is not commands/price_correlation_tools"; }
 
 # The copyright file ends with LICENSE's terms, indented one space, with " ." for each
 # empty line (DEP-5's form of a licence text); both packages carry the same files.
@@ -159,11 +169,20 @@ mkdir -p "$imported"
 python3 "$unpacked/usr/bin/price_correlation_import" --directory "$imported" \
   "$root/example/prices.csv" >"$output/import.log" 2>&1 ||
   { cat "$output/import.log" >&2; fail "the packaged importer failed on example/prices.csv"; }
-for result in pricesperday.txt names.txt; do
+for result in pricesperday.txt names.txt dates.txt; do
   cmp -s "$imported/$result" "$root/example/$result" ||
     fail "the packaged importer wrote another $result than example/$result"
 done
 (cd "$imported" && ${emulator:+"$emulator"} "$tool") || fail "the packaged tool failed on the imported prices"
+"$unpacked/usr/bin/price_correlation_analyze" "$imported" >"$output/analyze.log" 2>&1 ||
+  { cat "$output/analyze.log" >&2; fail "the packaged price_correlation_analyze failed"; }
+for result in tree.txt ultrametric.txt pmfg.txt spectrum.txt order.txt; do
+  cmp -s "$imported/$result" "$root/example/$result" ||
+    fail "the packaged price_correlation_analyze wrote another $result than example/$result"
+done
+"$unpacked/usr/bin/price_correlation_report" "$imported" >"$output/report.log" 2>&1 &&
+  [ -s "$imported/report.html" ] ||
+  { cat "$output/report.log" >&2; fail "the packaged price_correlation_report failed"; }
 picture=skipped
 if command -v gnuplot >/dev/null; then
   "$unpacked/usr/bin/price_correlation_plot" --names "$imported/names.txt" --cluster \
@@ -185,5 +204,5 @@ done
 
 echo "$program: $(basename "$deb") holds the tool, its manual page, copyright and changelog;" \
   "Depends: $(field Depends); Built-Using: $(field Built-Using);" \
-  "$(basename "$tools_deb") holds the two commands, their pages and helpers" \
+  "$(basename "$tools_deb") holds the four commands, their pages and shared package" \
   "(picture: $picture); lintian: clean, $overridden tag(s) overridden"

@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
 # Installs a build tree into an empty prefix and checks what lands there: the manual
-# pages and the commands' helpers as written, a tool that still computes the bundled
-# example's results, an importer that turns example/prices.csv into the example's price
-# file and names, and a picture command that finds its helpers (where gnuplot is).
-#   cmake -DBUILD=dir -DCONFIG=cfg -DPREFIX=dir -DTOOL=bin/x -DCOMMANDS=bin/a;bin/b
-#         -DMANUALS=share/man/man1/x.1;... -DHELPERS=share/x/y;... -DSOURCE=dir
-#         -P check_install.cmake
+# pages, the commands, their shared package and helper as written, a tool that still
+# computes the bundled example's results, and the README's walk-through with the
+# installed commands: the importer turns example/prices.csv into the example's price
+# file, names and dates, the structure is the example's, the report is written, and the
+# picture command finds its package (where gnuplot is).
+#   cmake -DBUILD=dir -DCONFIG=cfg -DPREFIX=dir -DTOOL=bin/x -DCOMMANDS=bin/a;bin/b;...
+#         -DMANUALS=share/man/man1/x.1;... -DHELPERS=share/x/y;... -DPACKAGE=share/x/p
+#         -DSOURCE=dir -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -40,7 +42,20 @@ foreach(command IN LISTS COMMANDS)
   get_filename_component(name ${command} NAME)
   list(APPEND sources commands/${name})
 endforeach()
-set(installed_files ${MANUALS} ${HELPERS} ${COMMANDS})
+# The shared package: every file of it that is installed at all (no byte code).
+set(package_files "")
+if(PACKAGE)
+  file(GLOB_RECURSE package_sources RELATIVE ${SOURCE}/commands/price_correlation_tools
+    ${SOURCE}/commands/price_correlation_tools/*.py ${SOURCE}/commands/price_correlation_tools/*.gp
+    ${SOURCE}/commands/price_correlation_tools/*.html ${SOURCE}/commands/price_correlation_tools/*.css
+    ${SOURCE}/commands/price_correlation_tools/*.js)
+  list(FILTER package_sources EXCLUDE REGEX "__pycache__")
+  foreach(name IN LISTS package_sources)
+    list(APPEND package_files ${PACKAGE}/${name})
+    list(APPEND sources commands/price_correlation_tools/${name})
+  endforeach()
+endif()
+set(installed_files ${MANUALS} ${HELPERS} ${COMMANDS} ${package_files})
 foreach(installed source IN ZIP_LISTS installed_files sources)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE}/${source}
     ${PREFIX}/${installed} RESULT_VARIABLE status)
@@ -86,15 +101,35 @@ if(NOT COMMANDS)
 endif()
 list(GET COMMANDS 0 import)
 list(GET COMMANDS 1 plot)
+list(GET COMMANDS 2 analyze)
+list(GET COMMANDS 3 report)
 set(own ${PREFIX}/own_data)
 file(MAKE_DIRECTORY ${own})
-find_program(python3 NAMES python3)
+# The commands' own interpreter, Debian's, where there is one.
+find_program(python3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT python3)
+  find_program(python3 NAMES python3)
+endif()
 if(NOT python3)
   message(STATUS "python3 not found: the installed commands are installed but not run")
 else()
   run_quietly(${own} "253 days from [^\n]* written\n" ${PREFIX}/${import} ${example}/prices.csv)
-  expect_example_files(${own} importer pricesperday.txt names.txt)
+  expect_example_files(${own} importer pricesperday.txt names.txt dates.txt)
   run_quietly(${own} "" ${PREFIX}/${TOOL})
+  execute_process(COMMAND ${python3} -c "import numpy, networkx" RESULT_VARIABLE status
+    OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    message(STATUS "numpy or networkx is missing: the installed structure and report are not run")
+    return()
+  endif()
+  run_quietly(${own} "mean correlation: [^\n]*\nmarket mode: [^\n]*\ntree: [^\n]*\nwritten: [^\n]*\n"
+    ${PREFIX}/${analyze})
+  expect_example_files(${own} analyze tree.txt ultrametric.txt pmfg.txt spectrum.txt order.txt)
+  execute_process(COMMAND ${PREFIX}/${report} WORKING_DIRECTORY ${own}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT EXISTS ${own}/report.html OR NOT err STREQUAL "")
+    message(FATAL_ERROR "the installed ${report} exited ${status}, printing: ${out}${err}")
+  endif()
   find_program(gnuplot NAMES gnuplot)
   if(gnuplot)
     run_quietly(${own} "" ${PREFIX}/${plot} --names names.txt --cluster . clustered.png)
