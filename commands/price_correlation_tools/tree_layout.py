@@ -1,0 +1,181 @@
+# SPDX-License-Identifier: MIT
+"""Where the series stand in a picture of the minimum spanning tree: Graphviz's neato
+lays the tree out, each link as long as its distance asks, each node the size of its
+name; the nodes are grouped by the average-linkage clustering, cut where its join
+heights jump most.
+
+neato is given node numbers and sizes only, never a name: a name is text a user wrote,
+and no drawing program should read it as anything but a label.
+"""
+
+import math
+import subprocess
+import unicodedata
+
+from . import clustering
+from .cli import Refusal
+
+# The names are drawn at this size, in points, in DejaVu Sans or a font of its build.
+LABEL_POINTS = 10.0
+# Room around a name inside its node, in points: each side, and above and below.
+LABEL_PAD_X = 5.0
+LABEL_PAD_Y = 4.0
+# A link's length in the layout is its distance times this many inches, chosen so that
+# the shortest link is still longer than the widest node, within these bounds.
+UNIT_INCHES = (1.5, 4.0)
+# The most groups a picture colours apart (the palettes have this many colours).
+MOST_GROUPS = 8
+FEWEST_GROUPS = 2
+# Links of no finite distance (a price that never moves) are drawn this much longer
+# than the longest finite link, so that they stand out rather than pull.
+NOT_FINITE_STRETCH = 1.25
+POINTS_PER_INCH = 72.0
+
+
+class TreeLayout:
+    """A laid-out tree: positions[i] the (x, y) centre of series i (0-based) in points,
+    y up; groups[i] its group from 0; group_rule one sentence saying how the groups were
+    cut; boxes[i] the (width, height) of its node in points, names drawn at
+    LABEL_POINTS; width and height the bounding box, which starts at (0, 0)."""
+
+    def __init__(self, positions, groups, group_rule, boxes, width, height):
+        self.positions = positions
+        self.groups = groups
+        self.group_rule = group_rule
+        self.boxes = boxes
+        self.width = width
+        self.height = height
+
+
+def character_width(character):
+    """A generous width of one character of DejaVu Sans, in ems: a name is never wider
+    than its node, whichever font the drawing finds."""
+    if unicodedata.combining(character):
+        return 0.0
+    if unicodedata.east_asian_width(character) in ("W", "F"):
+        return 1.0
+    if character in "iljtfrI.,;:!|'`() []{}":
+        return 0.42
+    if character in "MWmw@%&":
+        return 0.95
+    if character.isupper() or character.isdigit() or character in "#$?_~^<>=+-*/\\\"":
+        return 0.76
+    return 0.64
+
+
+def label_box(name):
+    """The (width, height) in points of a node that holds NAME at LABEL_POINTS."""
+    text_width = sum(character_width(c) for c in name) * LABEL_POINTS
+    return (text_width + 2 * LABEL_PAD_X, 1.25 * LABEL_POINTS + 2 * LABEL_PAD_Y)
+
+
+def cluster_groups(distances):
+    """The groups of the average-linkage clustering and the sentence that says how.
+
+    The joins are cut where the height of one finite join rises most above the one
+    before, among the cuts that leave FEWEST_GROUPS to MOST_GROUPS groups; equal rises go
+    to the cut with fewer groups. Series joined only through distances that are not
+    finite stay apart. Groups are numbered from 0 in the order of their lowest series.
+    """
+    count = len(distances)
+    _, joins = clustering.cluster(distances)
+    heights = [height for _, _, height, _ in joins]
+    finite = sum(1 for height in heights if math.isfinite(height))
+    best = None
+    for kept in range(max(0, count - MOST_GROUPS), min(count - FEWEST_GROUPS, finite - 1) + 1):
+        # Keeping the first `kept` joins leaves count - kept groups; the cut falls
+        # between join `kept` and the next, which is finite.
+        below = heights[kept - 1] if kept > 0 else 0.0
+        rise = heights[kept] - below
+        if best is None or rise >= best[0]:
+            best = (rise, kept, below, heights[kept])
+    if best is None or best[0] <= 0:
+        kept = finite
+        rule = ("Colours: the groups of the average-linkage clustering; no join height "
+                "stands out, so each group is a set of series joined by finite distances.")
+    else:
+        _, kept, below, above = best
+        rule = (f"Colours: the {count - kept} groups of the average-linkage clustering, "
+                f"cut where its join heights rise most, from {below:.3f} to {above:.3f} "
+                f"(cuts into {FEWEST_GROUPS} to {MOST_GROUPS} groups considered).")
+    members = {series: [series - 1] for series in range(1, count + 1)}
+    for step, (first, second, _, _) in enumerate(joins[:kept], start=1):
+        members[str(step)] = members.pop(first) + members.pop(second)
+    groups = [0] * count
+    for number, series in enumerate(sorted(sorted(group) for group in members.values())):
+        for index in series:
+            groups[index] = number
+    return groups, rule
+
+
+def link_lengths(distances, links, boxes):
+    """Each link's length in the layout, in inches: its distance times one unit, with
+    links that are not finite a little longer than the longest finite one."""
+    values = [distances[a][b] for a, b in links]
+    finite = [value for value in values if math.isfinite(value)]
+    widest = max(max(width, height) for width, height in boxes) / POINTS_PER_INCH
+    shortest = min((value for value in finite if value > 0), default=1.0)
+    unit = min(max((widest + 0.25) / shortest, UNIT_INCHES[0]), UNIT_INCHES[1])
+    longest = max(finite, default=1.0)
+    # Two series that move as one (distance 0) still need room for two names.
+    return [unit * (max(value, 0.02) if math.isfinite(value) else NOT_FINITE_STRETCH * longest)
+            for value in values]
+
+
+def tree_dot(lengths, links, boxes):
+    """The tree as DOT text for neato: nodes n0, n1, ... of fixed sizes and no labels,
+    and the links with their lengths."""
+    lines = ["graph tree {",
+             # Stress majorisation from a fixed seed: the same layout on every run.
+             '  graph [mode=major, start=1, overlap=prism, sep="+6", splines=false];',
+             '  node [shape=box, fixedsize=true, label=""];']
+    for index, (width, height) in enumerate(boxes):
+        lines.append(f"  n{index} [width={width / POINTS_PER_INCH:.4f}, "
+                     f"height={height / POINTS_PER_INCH:.4f}];")
+    for (a, b), length in zip(links, lengths):
+        lines.append(f"  n{a} -- n{b} [len={length:.4f}];")
+    lines.append("}")
+    return "\n".join(lines) + "\n"
+
+
+def run_neato(dot):
+    """neato's layout of DOT as {node: (x, y)} in points, and the bounding box."""
+    try:
+        result = subprocess.run(["neato", "-Tplain"], input=dot.encode("ascii"),
+                                capture_output=True, timeout=120, check=False)
+    except FileNotFoundError:
+        raise Refusal("neato is not installed; the tree's layout needs it "
+                      "(Debian: apt-get install graphviz)") from None
+    except subprocess.TimeoutExpired:
+        raise Refusal("neato did not lay the tree out within 120 s") from None
+    if result.returncode != 0:
+        said = result.stderr.decode("utf-8", "replace").strip().splitlines()
+        raise Refusal("neato could not lay the tree out"
+                      + (f": {said[-1]}" if said else ""))
+    positions = {}
+    width = height = None
+    for line in result.stdout.decode("ascii", "replace").splitlines():
+        fields = line.split()
+        if fields[:1] == ["graph"]:
+            width, height = (float(fields[2]) * POINTS_PER_INCH,
+                             float(fields[3]) * POINTS_PER_INCH)
+        elif fields[:1] == ["node"]:
+            positions[fields[1]] = (float(fields[2]) * POINTS_PER_INCH,
+                                    float(fields[3]) * POINTS_PER_INCH)
+    return positions, width, height
+
+
+def layout_tree(distances, links, names):
+    """Lays out the tree of LINKS ((a, b) pairs of 0-based series) over DISTANCES (a
+    symmetric list of lists of floats, nan and inf allowed) with a node sized for each
+    of NAMES. The same input gives the same layout. Refusal when neato is missing or
+    fails."""
+    boxes = [label_box(name) for name in names]
+    lengths = link_lengths(distances, links, boxes)
+    placed, width, height = run_neato(tree_dot(lengths, links, boxes))
+    try:
+        positions = [placed[f"n{index}"] for index in range(len(names))]
+    except KeyError:
+        raise Refusal("neato's layout left out a series of the tree") from None
+    groups, rule = cluster_groups(distances)
+    return TreeLayout(positions, groups, rule, boxes, width, height)
