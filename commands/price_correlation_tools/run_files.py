@@ -215,6 +215,13 @@ def _keep_aside(directory, name):
     return aside
 
 
+def _put_back(aside, target):
+    """The earlier file under its own name again. A rename between two links of one
+    file does nothing, so the second name is then removed."""
+    os.replace(aside, target)
+    _remove_quietly(aside)
+
+
 def write_together(directory, contents, announce=None):
     """Writes each {name: text} of contents into DIRECTORY, all of them or none.
 
@@ -254,7 +261,8 @@ def write_together(directory, contents, announce=None):
             current = os.path.join(directory, name)
             if os.path.lexists(current):
                 kept[name] = _keep_aside(directory, name)
-            os.replace(written.pop(name), current)
+            os.replace(written[name], current)
+            del written[name]
             placed.append(name)
         current = None
         if announce is not None:
@@ -263,12 +271,12 @@ def write_together(directory, contents, announce=None):
         for name in reversed(placed):
             target = os.path.join(directory, name)
             if name in kept:
-                os.replace(kept.pop(name), target)
+                _put_back(kept.pop(name), target)
             else:
                 _remove_quietly(target)
         for name, aside in kept.items():
-            # Kept aside, but its new file never came: back it goes.
-            os.replace(aside, os.path.join(directory, name))
+            # Kept aside, but its new file never came.
+            _put_back(aside, os.path.join(directory, name))
         kept = {}
         for temporary in written.values():
             _remove_quietly(temporary)

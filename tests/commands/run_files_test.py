@@ -1,0 +1,175 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""Tests of the commands' shared code: outputs replaced all together or not at all, the
+names a series may have, the dates file, messages that quote a user's text briefly, and
+the package's version against the build's.
+
+Run by ctest; by hand: /usr/bin/python3 -B tests/commands/run_files_test.py
+"""
+
+import os
+import re
+import sys
+import tempfile
+import unittest
+from unittest import mock
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.path.insert(0, os.path.join(ROOT, "commands"))
+
+from price_correlation_tools import VERSION, cli, run_files  # noqa: E402
+
+
+class WriteTogether(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.directory = self.scratch.name
+        for name in ("a.txt", "b.txt"):
+            with open(os.path.join(self.directory, name), "w") as file:
+                file.write(f"earlier {name}\n")
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def contents(self):
+        found = {}
+        for name in sorted(os.listdir(self.directory)):
+            path = os.path.join(self.directory, name)
+            found[name] = open(path).read() if os.path.isfile(path) else "<directory>"
+        return found
+
+    def test_every_file_is_replaced_and_nothing_else_is_left(self):
+        said = []
+        run_files.write_together(self.directory, {"a.txt": "new a\n", "c.txt": "new c\n"},
+                                 announce=lambda: said.append(self.contents()))
+        expected = {"a.txt": "new a\n", "b.txt": "earlier b.txt\n", "c.txt": "new c\n"}
+        self.assertEqual(self.contents(), expected)
+        # The success line is said once every file is in place, earlier ones still aside.
+        self.assertEqual({name: text for name, text in said[0].items()
+                          if not name.startswith(".")}, expected)
+        mode = os.stat(os.path.join(self.directory, "c.txt")).st_mode & 0o777
+        mask = os.umask(0)
+        os.umask(mask)
+        self.assertEqual(mode, 0o666 & ~mask)
+
+    def test_a_failure_at_any_step_leaves_every_file_as_it_was(self):
+        earlier = self.contents()
+        real_replace = os.replace
+
+        def failing_replace(after):
+            calls = []
+
+            def replace(source, target):
+                calls.append(target)
+                if len(calls) == after:
+                    raise OSError(28, "No space left on device")
+                return real_replace(source, target)
+            return replace
+
+        def failing_announce():
+            raise cli.Refusal("standard output cannot be written: No space left on device")
+
+        cases = [
+            {"why": "the first rename fails", "replace": failing_replace(1),
+             "message": "cannot be written: No space left on device"},
+            {"why": "the second file's rename fails after the first is in place",
+             "replace": failing_replace(2), "message": "cannot be written"},
+            {"why": "the success line cannot be said", "announce": failing_announce,
+             "message": "standard output cannot be written"},
+        ]
+        for case in cases:
+            with self.subTest(case["why"]):
+                with mock.patch("os.replace", case.get("replace", real_replace)):
+                    with self.assertRaises(cli.Refusal) as raised:
+                        run_files.write_together(
+                            self.directory, {"a.txt": "new a\n", "b.txt": "new b\n",
+                                             "c.txt": "new c\n"},
+                            announce=case.get("announce"))
+                self.assertIn(case["message"], str(raised.exception))
+                self.assertEqual(self.contents(), earlier)
+
+    def test_an_output_that_is_a_directory_is_refused_before_anything_changes(self):
+        os.mkdir(os.path.join(self.directory, "c.txt"))
+        earlier = self.contents()
+        with self.assertRaises(cli.Refusal) as raised:
+            run_files.write_together(self.directory, {"a.txt": "new\n", "c.txt": "new\n"})
+        self.assertIn("c.txt: is a directory", str(raised.exception))
+        self.assertEqual(self.contents(), earlier)
+
+
+class Names(unittest.TestCase):
+    def test_a_name_is_one_line_of_visible_text(self):
+        cases = [
+            {"name": "AAPL", "problem": None},
+            {"name": "Énergie 5", "problem": None},
+            {"name": "`touch x` $(id) <b>", "problem": None},
+            {"name": "", "problem": "is empty or only white space"},
+            {"name": " \u00a0\u3000", "problem": "is empty or only white space"},
+            {"name": "A\tB", "problem": "holds the control character U+0009"},
+            {"name": "A\x1b[31m", "problem": "holds the control character U+001B"},
+            {"name": "A\x7f", "problem": "holds the control character U+007F"},
+            {"name": "A\x85", "problem": "holds the control character U+0085"},
+            {"name": "A\u2028B", "problem": "holds the control character U+2028"},
+            {"name": "A\x00", "problem": "holds the control character U+0000"},
+            {"name": "\udcff.csv", "problem": "is not UTF-8 text"},
+        ]
+        for case in cases:
+            with self.subTest(repr(case["name"])):
+                self.assertEqual(run_files.name_problem(case["name"]), case["problem"])
+
+    def test_a_name_twice_is_refused_naming_both_places(self):
+        with self.assertRaises(cli.Refusal) as raised:
+            run_files.check_names(["A", "B", "A"], lambda index: f"column {index + 1}")
+        self.assertEqual(str(raised.exception), "column 3: the name 'A' is also that of "
+                         "column 1; each series needs a name of its own")
+
+
+class Dates(unittest.TestCase):
+    def test_dates_file_holds_253_increasing_dates(self):
+        good = [f"2015-{month:02d}-{day:02d}" for month in range(1, 13)
+                for day in range(1, 29)][:253]
+        cases = [
+            {"why": "as written", "lines": good, "message": None},
+            {"why": "one short", "lines": good[:-1], "message": "holds 252 lines"},
+            {"why": "one too many", "lines": good + ["2016-01-01"],
+             "message": "line 254 is one too many"},
+            {"why": "not a date", "lines": good[:5] + ["2015-02-30"] + good[6:],
+             "message": "line 6: '2015-02-30' is not a date"},
+            {"why": "a repeat", "lines": good[:5] + [good[4]] + good[6:],
+             "message": "line 6: 2015-01-05 does not come after 2015-01-05"},
+        ]
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "dates.txt")
+            for case in cases:
+                with self.subTest(case["why"]):
+                    with open(path, "w") as file:
+                        file.write("".join(line + "\n" for line in case["lines"]))
+                    if case["message"] is None:
+                        self.assertEqual(run_files.read_dates(path), good)
+                    else:
+                        with self.assertRaises(cli.Refusal) as raised:
+                            run_files.read_dates(path)
+                        self.assertIn(case["message"], str(raised.exception))
+
+
+class Messages(unittest.TestCase):
+    def test_quoted_text_is_short_and_one_line(self):
+        cases = [
+            {"text": "12.5", "quoted": "'12.5'"},
+            {"text": "x" * 100_000, "quoted": "'" + "x" * 32 + "...'"},
+            # Cut before a character, never inside its bytes.
+            {"text": "é" * 20, "quoted": "'" + "é" * 16 + "...'"},
+            {"text": "a\nb\x1b", "quoted": "'a\\nb\\x1b'"},
+        ]
+        for case in cases:
+            with self.subTest(case["text"][:10]):
+                self.assertEqual(cli.quoted(case["text"]), case["quoted"])
+
+    def test_package_version_is_the_builds(self):
+        with open(os.path.join(ROOT, "CMakeLists.txt")) as file:
+            project = re.search(r"project\(price_correlation\s+VERSION ([0-9.]+)", file.read())
+        self.assertEqual(VERSION, project.group(1))
+
+
+if __name__ == "__main__":
+    unittest.main()
