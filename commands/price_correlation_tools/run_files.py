@@ -170,15 +170,16 @@ def read_dates(path):
     return lines
 
 
-def read_run(directory, names_path=None):
+def read_run(directory, names_path=None, names_beside=True):
     """The run in DIRECTORY: cross.txt and distance.txt, both symmetric; the names of
-    names_path, else of DIRECTORY/names.txt where there is one, else the numbers 1 to
-    20; and DIRECTORY/dates.txt where there is one."""
+    names_path, else (unless names_beside is false) of DIRECTORY/names.txt where there
+    is one, else the numbers 1 to 20; and DIRECTORY/dates.txt where there is one."""
     cross = read_matrix(os.path.join(directory, "cross.txt"))
     check_symmetric(cross, "correlations")
     distance = read_matrix(os.path.join(directory, "distance.txt"))
     check_symmetric(distance, "distances")
-    if names_path is None and os.path.lexists(os.path.join(directory, "names.txt")):
+    if names_path is None and names_beside and \
+            os.path.lexists(os.path.join(directory, "names.txt")):
         names_path = os.path.join(directory, "names.txt")
     if names_path is None:
         names, named = [str(series) for series in range(1, SERIES + 1)], False
@@ -223,7 +224,8 @@ def _put_back(aside, target):
 
 
 def write_together(directory, contents, announce=None):
-    """Writes each {name: text} of contents into DIRECTORY, all of them or none.
+    """Writes each {name: text} of contents into DIRECTORY, all of them or none; a text
+    is a str, written as UTF-8, or bytes (a picture), written as they are.
 
     Each is written under a temporary name beside its place, then renamed into place;
     an earlier file is kept aside until every rename is done and announce() (the
@@ -235,7 +237,7 @@ def write_together(directory, contents, announce=None):
     encoded = {}
     for name, text in contents.items():
         try:
-            encoded[name] = text.encode("utf-8")
+            encoded[name] = text if isinstance(text, bytes) else text.encode("utf-8")
         except UnicodeEncodeError:
             raise Refusal(f"{os.path.join(directory, name)}: its text is not UTF-8") from None
     for name in contents:
