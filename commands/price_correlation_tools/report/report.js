@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+// The report's interactions: hover texts, the order switch, marked series, the tree's links, the pairs' table.
+"use strict";
+(function () {
+  const data = JSON.parse(document.getElementById("report-data").textContent);
+  const names = data.names;
+  const count = names.length;
+  const clustered = new Array(count);
+  data.order.forEach(function (series, place) { clustered[series] = place; });
+  const fileOrder = names.map(function (_, series) { return series; });
+  let position = clustered;
+  let marked = null;
+  const tip = document.getElementById("tip");
+  const maps = Array.from(document.querySelectorAll("svg.heatmap"));
+
+  document.querySelectorAll("[data-needs-script]").forEach(function (element) {
+    element.hidden = false;
+  });
+
+  // A cell's text as the matrix file wrote it says whether it is a number at all.
+  function finite(text) {
+    return !/^-?inf$|^nan$/.test(text);
+  }
+
+  function pairText(a, b) {
+    const rho = data.rho[a][b], d = data.d[a][b];
+    const notes = [rho, d].filter(function (text) { return !finite(text); });
+    return names[a] + " with " + names[b] + "\nρ " + rho + ", d " + d +
+      (notes.length ? "\n(" + notes.join(", ") + ": not finite)" : "");
+  }
+
+  function showTip(text, event) {
+    tip.textContent = text;
+    tip.hidden = false;
+    const x = event.pageX + 14, y = event.pageY + 14;
+    const room = document.documentElement.clientWidth + window.scrollX - tip.offsetWidth - 8;
+    tip.style.left = Math.max(0, Math.min(x, room)) + "px";
+    tip.style.top = y + "px";
+  }
+
+  function hideTip() {
+    tip.hidden = true;
+  }
+
+  // Once the script runs, its own hover text replaces the browser's titles.
+  function dropTitles(selector) {
+    document.querySelectorAll(selector).forEach(function (title) { title.remove(); });
+  }
+  dropTitles("svg.heatmap rect.cell > title");
+  dropTitles("svg.tree .link > title");
+
+  function placeMaps() {
+    maps.forEach(function (svg) {
+      const left = Number(svg.dataset.left), top = Number(svg.dataset.top);
+      const cell = Number(svg.dataset.cell);
+      svg.querySelectorAll("rect.cell").forEach(function (rect) {
+        rect.setAttribute("x", left + position[rect.dataset.c] * cell);
+        rect.setAttribute("y", top + position[rect.dataset.r] * cell);
+      });
+      svg.querySelectorAll("text.cell-text").forEach(function (text) {
+        text.setAttribute("x", left + (position[text.dataset.c] + 0.5) * cell);
+        text.setAttribute("y", top + (position[text.dataset.r] + 0.5) * cell + 3);
+      });
+      svg.querySelectorAll("text.row-name").forEach(function (text) {
+        text.setAttribute("y", top + (position[text.dataset.s] + 0.5) * cell + 4);
+      });
+      svg.querySelectorAll("text.column-name").forEach(function (text) {
+        const x = left + (position[text.dataset.s] + 0.5) * cell + 4;
+        text.setAttribute("transform", "translate(" + x + " " + (top - 5) + ") rotate(-90)");
+      });
+      svg.classList.toggle("file-order", position === fileOrder);
+      const row = svg.querySelector(".mark-row"), column = svg.querySelector(".mark-column");
+      svg.classList.toggle("marked", marked !== null);
+      if (marked !== null) {
+        row.setAttribute("y", top + position[marked] * cell);
+        column.setAttribute("x", left + position[marked] * cell);
+      }
+      svg.querySelectorAll("text.name").forEach(function (text) {
+        text.classList.toggle("chosen", Number(text.dataset.s) === marked);
+      });
+    });
+  }
+
+  const select = document.getElementById("mark-series");
+  function mark(series) {
+    marked = series;
+    select.value = series === null ? "" : String(series);
+    placeMaps();
+  }
+  select.addEventListener("change", function () {
+    mark(select.value === "" ? null : Number(select.value));
+  });
+  document.querySelectorAll("input[name=order]").forEach(function (input) {
+    input.addEventListener("change", function () {
+      position = input.value === "file" ? fileOrder : clustered;
+      placeMaps();
+    });
+  });
+
+  maps.forEach(function (svg) {
+    svg.addEventListener("mouseover", function (event) {
+      const rect = event.target.closest("rect.cell");
+      if (rect) showTip(pairText(Number(rect.dataset.r), Number(rect.dataset.c)), event);
+    });
+    svg.addEventListener("mousemove", function (event) {
+      if (!tip.hidden && event.target.closest("rect.cell")) showTip(tip.textContent, event);
+    });
+    svg.addEventListener("mouseleave", hideTip);
+    svg.addEventListener("click", function (event) {
+      const name = event.target.closest("text.name");
+      if (name) {
+        const series = Number(name.dataset.s);
+        mark(marked === series ? null : series);
+      }
+    });
+  });
+
+  const tree = document.querySelector("svg.tree");
+  if (tree) {
+    tree.addEventListener("mouseover", function (event) {
+      const link = event.target.closest(".link");
+      if (link) showTip(pairText(Number(link.dataset.a), Number(link.dataset.b)), event);
+    });
+    tree.addEventListener("mouseleave", hideTip);
+  }
+
+  // The table of pairs: sorting by rho or d, strongest first, and filtering by name.
+  const table = document.getElementById("pairs");
+  const body = table.tBodies[0];
+  const rows = Array.from(body.rows);
+  const filter = document.getElementById("pair-filter");
+  const shown = document.getElementById("pair-count");
+  let sorted = { key: null, strongestFirst: true };
+
+  function value(text) {
+    return finite(text) ? Number(text) : NaN;
+  }
+
+  function sortBy(key) {
+    sorted = { key: key, strongestFirst: sorted.key === key ? !sorted.strongestFirst : true };
+    // A strong pair has a high rho and a small d.
+    const sign = (key === "rho" ? -1 : 1) * (sorted.strongestFirst ? 1 : -1);
+    const keyed = rows.map(function (row, index) {
+      return { row: row, index: index, value: value(row.querySelector("td." + key).textContent) };
+    });
+    keyed.sort(function (first, second) {
+      const a = first.value, b = second.value;
+      if (Number.isNaN(a) !== Number.isNaN(b)) return Number.isNaN(a) ? 1 : -1;
+      if (!Number.isNaN(a) && a !== b) return sign * (a < b ? -1 : 1);
+      return first.index - second.index;
+    });
+    keyed.forEach(function (entry) { body.appendChild(entry.row); });
+    table.querySelectorAll("button.sort").forEach(function (button) {
+      const heading = button.parentElement;
+      if (button.dataset.key !== key) {
+        heading.setAttribute("aria-sort", "none");
+      } else {
+        const descending = (key === "rho") === sorted.strongestFirst;
+        heading.setAttribute("aria-sort", descending ? "descending" : "ascending");
+      }
+    });
+  }
+  table.querySelectorAll("button.sort").forEach(function (button) {
+    button.addEventListener("click", function () { sortBy(button.dataset.key); });
+  });
+
+  function applyFilter() {
+    const wanted = filter.value.trim().toLowerCase();
+    let visible = 0;
+    rows.forEach(function (row) {
+      const a = Number(row.dataset.a), b = Number(row.dataset.b);
+      const keep = wanted === "" || [names[a], names[b], String(a + 1), String(b + 1)]
+        .some(function (text) { return text.toLowerCase().indexOf(wanted) !== -1; });
+      row.hidden = !keep;
+      if (keep) visible += 1;
+    });
+    shown.textContent = "Showing " + visible + " of " + rows.length + " pairs.";
+  }
+  filter.addEventListener("input", applyFilter);
+  applyFilter();
+}());
