@@ -1,0 +1,389 @@
+# SPDX-License-Identifier: MIT
+"""The importer's CSV files: their text and separator, their header of one or two rows,
+and the layouts data sources write, each read to its series and their cells.
+
+The layouts: a table of series, one a column, named by the header; one series in the
+columns of a price history (open, high, low, close, volume), named by the file's name;
+R's TICKER.Close columns, a series per ticker; a long table, a series per name in its
+ticker column; a header of two rows, a field row and a ticker row. A row-number column
+before the date is skipped.
+"""
+
+import csv
+import io
+import itertools
+import os
+import re
+
+from .cli import Refusal, quoted
+from . import import_dates
+from .import_numbers import MISSING, mark_evidence
+
+SEPARATORS = {",": "commas", ";": "semicolons", "\t": "tabs"}
+# Column names by their key: case, spaces, dots and underscores do not count.
+CLOSE = frozenset(("close", "close/last", "price", "last"))
+ADJUSTED = frozenset(("adjclose", "adjustedclose", "adjusted"))
+FIELDS = CLOSE | ADJUSTED | frozenset((
+    "open", "high", "low", "volume", "vol", "adjopen", "adjhigh", "adjlow", "adjvolume"))
+# Further columns of a price history, never a series of their own.
+MORE_FIELDS = frozenset(("dividends", "stocksplits", "capitalgains", "dividendamount",
+                         "splitcoefficient", "change%", "change", "adjustedopen",
+                         "adjustedhigh", "adjustedlow", "adjustedvolume"))
+# The one column beside the date of a file that is one series named by its file's name.
+GENERIC = CLOSE | ADJUSTED | frozenset(("value",))
+TICKERS = frozenset(("ticker", "symbol"))
+# R's columns of one ticker's history, as quantmod writes them: AAPL.Close.
+R_FIELD = re.compile(r"(.+)\.(open|high|low|close|volume|adjusted)", re.IGNORECASE)
+# The header rows at most before the first date: a field row, a ticker row, and the
+# row naming the date column that data frames write below them.
+HEADER_ROWS = 3
+
+
+def key(name):
+    """A column name as it is recognised: without case, spaces, dots and underscores."""
+    return re.sub(r"[\s._]", "", name).casefold()
+
+
+class Series:
+    """One series of one file: its name, the file, the column of its prices (from 0),
+    where its name comes from, the column name its prices come from (None for a table
+    of series, where the column is the series), and its cells (line, date, text) that
+    are not marked missing."""
+
+    def __init__(self, name, source, column, name_place, label=None):
+        self.name = name
+        self.source = source
+        self.column = column
+        self.name_place = name_place
+        self.label = label
+        self.cells = []
+        self.dates = set()
+        self.prices = {}
+
+    def place(self, line):
+        return f"{self.source.path}: line {line}, column {self.column + 1} ({self.name})"
+
+
+class Source:
+    """One CSV file: its path, separator, layout in words, and series."""
+
+    def __init__(self, path, separator):
+        self.path = path
+        self.separator = separator
+        self.layout = None
+        self.series = []
+        self.takes_field = False
+
+
+def decode(path):
+    """The text of the file at PATH: UTF-8 (a byte-order mark allowed), or UTF-16 with
+    a byte-order mark. Refusal naming the first byte that is no UTF-8 text."""
+    try:
+        with open(path, "rb") as file:
+            data = file.read()
+    except OSError as error:
+        raise Refusal(f"{path}: cannot be read: {error.strerror}") from None
+    if data.startswith((b"\xff\xfe", b"\xfe\xff")):
+        try:
+            text = data.decode("utf-16")
+        except UnicodeDecodeError:
+            raise Refusal(f"{path}: is not the UTF-16 text its byte-order mark announces; "
+                          "save the file as UTF-8") from None
+    else:
+        try:
+            text = data.decode("utf-8-sig")
+        except UnicodeDecodeError as error:
+            line = data.count(b"\n", 0, error.start) + 1
+            raise Refusal(f"{path}: line {line}: the byte 0x{data[error.start]:02X} is not "
+                          "UTF-8 text; save the file as UTF-8") from None
+    if "\0" in text:
+        line = text.count("\n", 0, text.index("\0")) + 1
+        raise Refusal(f"{path}: line {line}: a NUL character, which no text file holds; save "
+                      "the file as UTF-8 text")
+    return text
+
+
+def choose_separator(text, path):
+    """The field separator, taken from the header: the one of comma, semicolon and tab
+    that splits it into the most fields, the first data line into as many."""
+    counts, errors = {}, {}
+    for separator in SEPARATORS:
+        reader = csv.reader(io.StringIO(text, newline=""), delimiter=separator, strict=True)
+        try:
+            first = [len(row) for row in itertools.islice(reader, 2)]
+        except csv.Error as error:
+            errors[separator] = f"line {reader.line_num}: {error}"
+            continue
+        counts[separator] = (len(first) < 2 or first[0] == first[1], first[0] if first else 0)
+    best = max(counts.values(), default=(False, 0))
+    if best[1] < 2:
+        if "," in errors:
+            raise Refusal(f"{path}: {errors[',']}")
+        raise Refusal(f"{path}: line 1: the header names no column after the date; columns "
+                      "are separated by commas, semicolons or tabs")
+    chosen = [separator for separator, count in counts.items() if count == best]
+    if len(chosen) > 1:
+        raise Refusal(f"{path}: line 1: the header splits into {best[1]} columns at "
+                      f"{SEPARATORS[chosen[0]]} and at {SEPARATORS[chosen[1]]}; quote the "
+                      "names that hold the other one")
+    return chosen[0]
+
+
+def read_rows(text, separator, path):
+    """The file's records with the line each ends on; an empty last line is allowed."""
+    reader = csv.reader(io.StringIO(text, newline=""), delimiter=separator, strict=True)
+    rows = []
+    try:
+        for row in reader:
+            rows.append((reader.line_num, row))
+    except csv.Error as error:
+        raise Refusal(f"{path}: line {reader.line_num}: {error}") from None
+    # Spreadsheets end the file with an empty line; an empty line before data is a fault.
+    while rows and rows[-1][1] == []:
+        rows.pop()
+    return rows
+
+
+def _looks_like_number(text):
+    return mark_evidence(text) is not None or text.strip().isdigit()
+
+
+def _names(cells):
+    return ", ".join(quoted(cell) for cell in cells)
+
+
+def read_file(path, field, order):
+    """The Source of one CSV: its layout recognised, its series with their cells and
+    checked dates. FIELD is --field or None, ORDER --date-order or None. Refusal for the
+    first fault, naming the layout seen and what to do."""
+    text = decode(path)
+    if not text.strip("\r\n"):
+        raise Refusal(f"{path}: the file is empty; a header line is needed")
+    separator = choose_separator(text, path)
+    rows = read_rows(text, separator, path)
+    width = len(rows[0][1])
+    if any(import_dates.looks_like_date(cell) for cell in rows[0][1]):
+        raise Refusal(f"{path}: line 1 holds a date; a header line naming the columns "
+                      "comes first")
+    # The date column is the first whose cells are dates, from the first line with one.
+    date_row, date_column = None, 0
+    for index, (line, row) in enumerate(rows[1:HEADER_ROWS + 2], start=1):
+        found = [column for column, cell in enumerate(row) if import_dates.looks_like_date(cell)]
+        if found:
+            date_row, date_column = index, found[0]
+            break
+    header_end = 1
+    while date_row is not None and header_end < min(date_row, HEADER_ROWS) and len(
+            rows[header_end][1]) == width and not any(
+            _looks_like_number(cell) for cell in rows[header_end][1]):
+        header_end += 1
+    headers = [rows[0]]
+    for line, row in rows[1:header_end]:
+        # Below a two-row header, data frames write a line naming the date column alone.
+        if any(cell for column, cell in enumerate(row) if column != date_column):
+            headers.append((line, row))
+    if len(headers) > 2:
+        raise Refusal(f"{path}: lines 1 to {header_end} are a header of {len(headers)} rows; "
+                      "keep one header line, or a field row and a ticker row")
+    source = Source(path, separator)
+    data = rows[header_end:]
+    for line, row in data:
+        if not row:
+            raise Refusal(f"{path}: line {line} is empty")
+        if len(row) != width:
+            raise Refusal(f"{path}: line {line}: {len(row)} fields; the header has {width}")
+    if date_column >= width:
+        date_column = 0
+    dates = import_dates.read_dates([(line, row[date_column]) for line, row in data],
+                                    order, path)
+    header = headers[0][1]
+    skipped = _before_the_date(source, header, data, date_column)
+    if len(headers) == 2:
+        _two_rows(source, headers, data, dates, date_column, skipped, field)
+    else:
+        _one_row(source, header, data, dates, date_column, skipped, field)
+    return source
+
+
+def _before_the_date(source, header, data, date_column):
+    """The columns before the date: row numbers, skipped, and a ticker column, which
+    the layouts take. Refusal for any other."""
+    skipped = []
+    for column in range(date_column):
+        if key(header[column]) in TICKERS:
+            continue
+        cells = [row[column] for _, row in data]
+        start = cells[0] if cells else "1"
+        if start in ("0", "1") and all(cell == str(int(start) + index)
+                                       for index, cell in enumerate(cells)):
+            skipped.append(column)
+            continue
+        raise Refusal(f"{source.path}: line 1, column {column + 1}: {quoted(header[column])} "
+                      f"stands before the date column {date_column + 1} "
+                      f"({quoted(header[date_column])}) and is neither a row number nor a "
+                      "ticker column; put the date column first")
+    return skipped
+
+
+def _check_order(entries, path, what=""):
+    """Refusal unless the dates of entries (line, date) all increase or all decrease."""
+    if len(entries) < 2:
+        return
+    rising = entries[1][1] > entries[0][1]
+    for (before, earlier), (line, date) in zip(entries, entries[1:]):
+        if date == earlier:
+            raise Refusal(f"{path}: line {line}: {date} repeats the date of line {before}"
+                          f"{what}; remove the repeated line")
+        if (date > earlier) != rising:
+            way, above = ("comes before", "increase") if rising else ("comes after", "decrease")
+            raise Refusal(f"{path}: line {line}: {date} {way} the date {earlier} of line "
+                          f"{before}{what}, but the dates above it {above}; sort the file by "
+                          "date")
+
+
+def pick_column(source, columns, field, generic, what):
+    """The price column of one series among columns (index, name): --field where given
+    (a column of that name, else one of its kind: close or adjusted close), else the
+    adjusted close, else the close, else with GENERIC the one column. Refusal naming
+    the layout for none or two."""
+    path = source.path
+    if field is not None:
+        wanted = key(field)
+        found = [one for one in columns if key(one[1]) == wanted]
+        if not found:
+            kind = ADJUSTED if wanted in ADJUSTED else CLOSE if wanted in CLOSE else ()
+            found = [one for one in columns if key(one[1]) in kind]
+        if not found:
+            raise Refusal(f"{path}: line 1: {what} has no column {quoted(field)} for "
+                          f"--field; its columns are {_names(name for _, name in columns)}")
+    else:
+        found = [one for one in columns if key(one[1]) in ADJUSTED]
+        if not found:
+            found = [one for one in columns if key(one[1]) in CLOSE]
+        if not found and generic and len(columns) == 1:
+            found = columns
+        if not found:
+            raise Refusal(f"{path}: line 1: {what}, but none of its columns "
+                          f"({_names(name for _, name in columns)}) is a close or adjusted "
+                          "close (Close, Price, Last, Adj Close, Adjusted); name the price "
+                          "column with --field")
+    if len(found) > 1:
+        raise Refusal(f"{path}: line 1: {what} has {len(found)} columns that may be its "
+                      f"price, {_names(name for _, name in found)}; choose one with --field")
+    return found[0]
+
+
+def _file_name(path):
+    base = os.path.basename(path)
+    for extension in (".csv", ".tsv"):
+        if base.endswith(extension) and len(base) > len(extension):
+            return base[:-len(extension)]
+    return base
+
+
+def _one_row(source, header, data, dates, date_column, skipped, field):
+    """Reads a file with one header line in whichever layout its columns show."""
+    path = source.path
+    tickers = [column for column, name in enumerate(header)
+               if column != date_column and key(name) in TICKERS]
+    others = [(column, name) for column, name in enumerate(header)
+              if column != date_column and column not in skipped and column not in tickers]
+    if len(tickers) > 1:
+        raise Refusal(f"{path}: line 1: columns {tickers[0] + 1} and {tickers[1] + 1} "
+                      f"({_names(header[column] for column in tickers)}) both name the "
+                      "series of a long table; keep one")
+    if tickers:
+        _long_table(source, header, data, dates, tickers[0], others, field)
+        return
+    fields = [one for one in others if key(one[1]) in FIELDS]
+    r_fields = [(one, R_FIELD.fullmatch(one[1])) for one in others if key(one[1]) not in FIELDS]
+    r_fields = [(one, match) for one, match in r_fields if match]
+    entries = list(zip((line for line, _ in data), dates))
+    _check_order(entries, path)
+    if fields or (len(others) == 1 and key(others[0][1]) in GENERIC):
+        source.takes_field = True
+        what = ("one series in the columns of a price history" if fields
+                else "one series of one column")
+        column, label = pick_column(source, others, field, True, what)
+        source.layout = f"{what}, named by the file's name"
+        source.series = [Series(_file_name(path), source, column,
+                                f"{path} (the series is named by its file's name)", label)]
+    elif r_fields:
+        source.takes_field = True
+        source.layout = "R's columns TICKER.Field, a series per ticker"
+        groups = {}
+        for (column, name), match in r_fields:
+            groups.setdefault(match.group(1), []).append((column, name))
+        for ticker, columns in groups.items():
+            column, label = pick_column(source, columns, field, False,
+                                        f"the ticker {quoted(ticker)} of R's columns")
+            source.series.append(Series(ticker, source, column,
+                                        f"{path}: line 1, column {column + 1}", label))
+    else:
+        source.layout = "a table of series, a column each, named by the header"
+        source.series = [Series(name, source, column, f"{path}: line 1, column {column + 1}")
+                         for column, name in others]
+    for (line, row), date in zip(data, dates):
+        for one in source.series:
+            if row[one.column] not in MISSING:
+                one.cells.append((line, date, row[one.column]))
+
+
+def _long_table(source, header, data, dates, ticker_column, others, field):
+    """A long table: one line per date and ticker, the price in one column."""
+    path = source.path
+    source.takes_field = True
+    what = f"a long table, a series per name in its column {quoted(header[ticker_column])}"
+    column, label = pick_column(source, others, field, True, what)
+    source.layout = what
+    by_name = {}
+    for (line, row), date in zip(data, dates):
+        name = row[ticker_column]
+        if name not in by_name:
+            by_name[name] = (Series(name, source, column,
+                                    f"{path}: line {line}, column {ticker_column + 1}", label), [])
+            source.series.append(by_name[name][0])
+        one, entries = by_name[name]
+        entries.append((line, date))
+        if row[column] not in MISSING:
+            one.cells.append((line, date, row[column]))
+    for name, (one, entries) in by_name.items():
+        _check_order(entries, path, f" for {quoted(name)}")
+
+
+def _two_rows(source, headers, data, dates, date_column, skipped, field):
+    """A header of a field row and a ticker row, either first, as Python's download
+    library writes several tickers' histories: a series per ticker."""
+    path = source.path
+    columns = [column for column in range(len(headers[0][1]))
+               if column != date_column and column not in skipped]
+
+    def is_field_row(row):
+        names = [key(row[column]) for column in columns if row[column] != ""]
+        return bool(names) and all(name in FIELDS or name in MORE_FIELDS for name in names)
+
+    kinds = [is_field_row(row) for _, row in headers]
+    lines = f"lines {headers[0][0]} and {headers[1][0]}"
+    if kinds[0] == kinds[1]:
+        which = "both name" if kinds[0] else "neither names"
+        raise Refusal(f"{path}: {lines} are a header of two rows, but {which} price fields "
+                      "only (Open, Close, Adj Close, ...); keep one header line, or a field "
+                      "row and a ticker row")
+    (field_line, field_row), (ticker_line, ticker_row) = (
+        headers if kinds[0] else headers[::-1])
+    source.takes_field = True
+    source.layout = (f"a header of two rows, fields on line {field_line} and tickers on "
+                     f"line {ticker_line}")
+    groups = {}
+    for column in columns:
+        groups.setdefault(ticker_row[column], []).append((column, field_row[column]))
+    _check_order(list(zip((line for line, _ in data), dates)), path)
+    for ticker, group in groups.items():
+        column, label = pick_column(source, group, field, False,
+                                    f"the ticker {quoted(ticker)} of the two-row header")
+        source.series.append(Series(ticker, source, column,
+                                    f"{path}: line {ticker_line}, column {column + 1}", label))
+    for (line, row), date in zip(data, dates):
+        for one in source.series:
+            if row[one.column] not in MISSING:
+                one.cells.append((line, date, row[one.column]))
