@@ -275,7 +275,7 @@ def heatmap_svg(kind, caption, matrix, other, run, found, scale):
         parts.append(f'<path class="not-finite-join" d="{dashed}"/>')
     axis = top + grid + 4
     parts.append(f'<text class="axis" x="{left - 4}" y="{axis + 8}">0</text>'
-                 f'<text class="axis" x="{left - 4 - (DENDROGRAM_WIDTH - 4) * (0.8 if dashed else 1)}" '
+                 f'<text class="axis far" x="{left - 4 - (DENDROGRAM_WIDTH - 4) * (0.8 if dashed else 1)}" '
                  f'y="{axis + 8}">{highest:.3g}</text></g>')
     parts.append(legend_svg(kind, scale, left, legend_top, grid))
     parts.append(hatch_pattern(kind))

@@ -1,0 +1,409 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""Tests of price_correlation_report in a real browser: Debian's Chromium, headless,
+driven by Selenium, opens the report of the bundled example and of a run with a series
+of nan correlations and hostile names from file://, and every picture, switch and table
+does what it says, with no console error, no request leaving the file and no markup
+made of a name.
+
+Run by ctest; by hand: /usr/bin/python3 -B tests/commands/report_browser_test.py
+"""
+
+import datetime
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+REPORT = os.path.join(ROOT, "commands", "price_correlation_report")
+ANALYZE = os.path.join(ROOT, "commands", "price_correlation_analyze")
+EXAMPLE = os.path.join(ROOT, "example")
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+
+try:
+    from selenium import webdriver
+    from selenium.common.exceptions import NoAlertPresentException
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+except ImportError:
+    print("SKIPPED: the browser test needs Selenium (Debian: apt-get install python3-selenium)")
+    sys.exit(0)
+for program, package in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver")):
+    if not os.access(program, os.X_OK):
+        print(f"SKIPPED: the browser test needs {program} (Debian: apt-get install {package})")
+        sys.exit(0)
+for needed, package in (("neato", "graphviz"),):
+    if shutil.which(needed) is None:
+        print(f"SKIPPED: the report's tree needs {needed} (Debian: apt-get install {package})")
+        sys.exit(0)
+
+N = 20
+# The series of the nan fixture whose price never moves: every correlation is nan.
+FLAT = 6
+HOSTILE_TITLE = "<b>Title</b> & </title><script>alert(3)</script>"
+HOSTILE_NAMES = ["<img src=x onerror=alert(1)>", "</script><script>alert(2)</script>",
+                 "\"quoted\" & 'apostrophes'", "&lt;entity&gt; <b>bold</b>"] + \
+                [f"Series {number}" for number in range(5, N + 1)]
+# The printable width of A4 and of Letter, 12 mm margins either side, in CSS pixels.
+PRINT_WIDTHS = {"A4": round((210 - 24) / 25.4 * 96), "Letter": round((215.9 - 24) / 25.4 * 96)}
+
+
+def matrix_texts(path):
+    with open(path, encoding="utf-8") as file:
+        return [line.split("\t")[:N] for line in file.read().splitlines()]
+
+
+def write_matrix(path, texts):
+    with open(path, "w", encoding="utf-8") as file:
+        file.write("".join("".join(text + "\t" for text in row) + "\n" for row in texts))
+
+
+def example_run(directory):
+    """The bundled example as a run directory: its prices, names and both matrices."""
+    os.mkdir(directory)
+    for name in ("pricesperday.txt", "names.txt", "cross.txt", "distance.txt"):
+        shutil.copy(os.path.join(EXAMPLE, name), directory)
+
+
+def nan_run(directory):
+    """The example's matrices with series FLAT's row and column all nan, as for a price
+    that never moves, hostile names and the window's dates; no price file."""
+    os.mkdir(directory)
+    for name in ("cross.txt", "distance.txt"):
+        texts = matrix_texts(os.path.join(EXAMPLE, name))
+        for other in range(N):
+            texts[FLAT][other] = texts[other][FLAT] = "nan"
+        write_matrix(os.path.join(directory, name), texts)
+    with open(os.path.join(directory, "names.txt"), "w", encoding="utf-8") as file:
+        file.write("".join(name + "\n" for name in HOSTILE_NAMES))
+    day, days = datetime.date(2024, 1, 2), []
+    while len(days) < 253:
+        if day.weekday() < 5:
+            days.append(day.isoformat())
+        day += datetime.timedelta(days=1)
+    with open(os.path.join(directory, "dates.txt"), "w", encoding="utf-8") as file:
+        file.write("".join(date + "\n" for date in days))
+
+
+def start_browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for argument in ("--headless", "--disable-gpu", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", f"--user-data-dir={profile}", "--window-size=1400,1000"):
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        # Chromium's sandbox cannot start as root; as any other user it stays on.
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+
+
+class Fixture:
+    """A run directory, its report, and what the files say, read here independently."""
+
+    def __init__(self, directory, names, title=None):
+        self.directory = directory
+        command = [REPORT] + (["--title", title] if title is not None else []) + [directory]
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        # The analysis afterwards: the report needs none of its files.
+        subprocess.run([ANALYZE, directory], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        self.url = "file://" + os.path.abspath(os.path.join(directory, "report.html"))
+        self.names = names
+        self.title = title
+        self.rho = matrix_texts(os.path.join(directory, "cross.txt"))
+        self.d = matrix_texts(os.path.join(directory, "distance.txt"))
+        with open(os.path.join(directory, "order.txt"), encoding="utf-8") as file:
+            self.order = [int(line.split("\t")[1]) - 1 for line in file.read().splitlines()[1:]]
+
+
+class ReportInBrowser(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp()
+        example_run(os.path.join(cls.scratch, "example"))
+        with open(os.path.join(EXAMPLE, "names.txt"), encoding="utf-8") as file:
+            example_names = file.read().splitlines()
+        nan_run(os.path.join(cls.scratch, "flat"))
+        cls.fixtures = {
+            "example": Fixture(os.path.join(cls.scratch, "example"), example_names),
+            "nan and hostile names": Fixture(os.path.join(cls.scratch, "flat"), HOSTILE_NAMES,
+                                             HOSTILE_TITLE),
+        }
+        cls.driver = start_browser(os.path.join(cls.scratch, "profile"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        shutil.rmtree(cls.scratch)
+
+    def open(self, fixture):
+        """Loads the report afresh and clears the logs of earlier pages."""
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "screen"})
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.driver.get("about:blank")
+        self.driver.get_log("browser")
+        self.driver.get_log("performance")
+        self.driver.get(fixture.url)
+        self.assertFalse(self.driver.find_element(By.CSS_SELECTOR, "[data-needs-script]")
+                         .get_attribute("hidden"), "the page's script did not run")
+
+    def each(self, check):
+        """check(fixture) on each fixture's page, freshly loaded."""
+        for label, fixture in self.fixtures.items():
+            with self.subTest(fixture=label):
+                self.open(fixture)
+                check(fixture)
+
+    def assert_quiet(self, fixture):
+        """No console message of level SEVERE (errors, refused scripts and styles), no
+        request for anything but the page itself and data: URLs, and no alert open."""
+        errors = [entry["message"] for entry in self.driver.get_log("browser")
+                  if entry["level"] == "SEVERE"]
+        self.assertEqual(errors, [])
+        requests = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                url = message["params"]["request"]["url"]
+                if url not in ("about:blank", fixture.url) and not url.startswith("data:"):
+                    requests.append(url)
+        self.assertEqual(requests, [])
+        with self.assertRaises(NoAlertPresentException):
+            self.driver.switch_to.alert.text
+
+    def test_loads_offline_without_errors_and_no_markup_comes_from_a_name(self):
+        def check(fixture):
+            self.assert_quiet(fixture)
+            found = self.driver.execute_script("""
+                const handlers = [];
+                for (const element of document.querySelectorAll("*"))
+                  for (const attribute of element.attributes)
+                    if (attribute.name.startsWith("on")) handlers.push(element.tagName);
+                return {images: document.querySelectorAll("img, b, iframe, object").length,
+                        scripts: document.scripts.length, handlers: handlers,
+                        title: document.title, heading: document.querySelector("h1").textContent,
+                        first: Array.from(document.querySelectorAll("#pairs tbody tr"))
+                          .filter(row => row.dataset.a === "0").map(row => row.cells[1].textContent)};
+            """)
+            self.assertEqual(found["images"], 0)
+            self.assertEqual(found["handlers"], [])
+            self.assertEqual(found["scripts"], 2)
+            if fixture.title is not None:
+                self.assertEqual(found["title"], fixture.title)
+                self.assertEqual(found["heading"], fixture.title)
+            self.assertEqual(found["first"], [fixture.names[0]] * (N - 1))
+            downloads = self.driver.execute_script(
+                "return Array.from(document.querySelectorAll('a[download]'), a => a.download)")
+            prices = ["pricesperday.txt"] if fixture.title is None else []
+            dates = [] if fixture.title is None else ["dates.txt"]
+            self.assertEqual(downloads, prices + ["names.txt"] + dates + [
+                "cross.txt", "distance.txt", "tree.txt", "ultrametric.txt", "pmfg.txt",
+                "spectrum.txt", "order.txt"])
+        self.each(check)
+
+    def test_each_heatmap_has_400_cells_holding_the_files_texts(self):
+        def check(fixture):
+            for kind, texts in (("rho", fixture.rho), ("d", fixture.d)):
+                cells = self.driver.execute_script(f"""
+                    return Array.from(document.querySelectorAll("#{kind}-map rect.cell"),
+                      rect => [Number(rect.dataset.r), Number(rect.dataset.c),
+                               rect.dataset.text]);""")
+                self.assertEqual(len(cells), N * N)
+                self.assertEqual({(r, c): text for r, c, text in cells},
+                                 {(r, c): texts[r][c] for r in range(N) for c in range(N)})
+                # A cell that is not finite says so with its own text.
+                labels = self.driver.execute_script(f"""
+                    return Array.from(document.querySelectorAll("#{kind}-map text.cell-text"),
+                      text => [Number(text.dataset.r), Number(text.dataset.c),
+                               text.textContent]);""")
+                self.assertEqual(sorted(labels), sorted(
+                    [r, c, texts[r][c]] for r in range(N) for c in range(N)
+                    if texts[r][c] in ("nan", "inf", "-inf")))
+                if fixture.title is not None:
+                    self.assertEqual(len(labels), 2 * N - 1)
+        self.each(check)
+
+    def test_hovering_cells_and_links_shows_both_names_and_texts(self):
+        def check(fixture):
+            cases = [{"why": "an upper cell of ρ", "selector": "#rho-map", "pair": (0, 3)},
+                     {"why": "a lower cell of d", "selector": "#d-map", "pair": (19, 2)},
+                     {"why": "the flat series' own cell, nan in the second fixture",
+                      "selector": "#d-map", "pair": (FLAT, FLAT)}]
+            for case in cases:
+                a, b = case["pair"]
+                cell = self.driver.find_element(
+                    By.CSS_SELECTOR, f'{case["selector"]} rect.cell[data-r="{a}"][data-c="{b}"]')
+                ActionChains(self.driver).move_to_element(cell).perform()
+                lines = self.driver.find_element(By.ID, "tip").text.split("\n")
+                self.assertEqual(lines[:2], [f"{fixture.names[a]} with {fixture.names[b]}",
+                                             f"ρ {fixture.rho[a][b]}, d {fixture.d[a][b]}"],
+                                 case["why"])
+            link = self.driver.find_element(By.CSS_SELECTOR, "svg.tree .tree-link")
+            a, b = int(link.get_attribute("data-a")), int(link.get_attribute("data-b"))
+            ActionChains(self.driver).move_to_element(
+                link.find_element(By.CSS_SELECTOR, ".hit")).perform()
+            self.assertEqual(self.driver.find_element(By.ID, "tip").text.split("\n")[:2],
+                             [f"{fixture.names[a]} with {fixture.names[b]}",
+                              f"ρ {fixture.rho[a][b]}, d {fixture.d[a][b]}"])
+            self.assert_quiet(fixture)
+        self.each(check)
+
+    def placed_series(self, kind):
+        """The series from top to bottom as the row names stand, after checking that
+        every cell stands in its row's and its column's place."""
+        placed = self.driver.execute_script(f"""
+            const svg = document.getElementById("{kind}-map");
+            const top = Number(svg.dataset.top), left = Number(svg.dataset.left);
+            const cell = Number(svg.dataset.cell);
+            return {{rows: Array.from(svg.querySelectorAll("text.row-name"),
+                       text => [text.getBoundingClientRect().top, Number(text.dataset.s)]),
+                    cells: Array.from(svg.querySelectorAll("rect.cell"),
+                       rect => [Number(rect.dataset.r), Number(rect.dataset.c),
+                                (Number(rect.getAttribute("y")) - top) / cell,
+                                (Number(rect.getAttribute("x")) - left) / cell])}};""")
+        series = [s for _, s in sorted(placed["rows"])]
+        place = {s: position for position, s in enumerate(series)}
+        self.assertEqual({(r, c): (y, x) for r, c, y, x in placed["cells"]},
+                         {(r, c): (place[r], place[c]) for r in range(N) for c in range(N)})
+        return series
+
+    def test_the_order_switch_permutes_rows_as_order_txt_says(self):
+        def check(fixture):
+            for kind in ("rho", "d"):
+                self.assertEqual(self.placed_series(kind), fixture.order)
+            self.driver.find_element(By.ID, "order-file").click()
+            for kind in ("rho", "d"):
+                self.assertEqual(self.placed_series(kind), list(range(N)))
+            self.assertFalse(self.driver.find_element(
+                By.CSS_SELECTOR, "#rho-map .dendrogram").is_displayed())
+            self.driver.find_element(By.ID, "order-clustered").click()
+            self.assertEqual(self.placed_series("rho"), fixture.order)
+            self.assertTrue(self.driver.find_element(
+                By.CSS_SELECTOR, "#rho-map .dendrogram").is_displayed())
+        self.each(check)
+
+    def test_clicking_a_name_marks_its_row_and_column(self):
+        def check(fixture):
+            series = fixture.order[4]
+            self.driver.find_element(
+                By.CSS_SELECTOR, f'#d-map text.row-name[data-s="{series}"]').click()
+            for kind in ("rho", "d"):
+                marked = self.driver.execute_script(f"""
+                    const svg = document.getElementById("{kind}-map");
+                    const box = element => element.getBoundingClientRect();
+                    const cell = svg.querySelector('rect.cell[data-r="{series}"][data-c="{series}"]');
+                    const row = svg.querySelector(".mark-row"), column = svg.querySelector(".mark-column");
+                    return [getComputedStyle(row).visibility, box(row).top - box(cell).top,
+                            box(column).left - box(cell).left,
+                            Array.from(svg.querySelectorAll(".name.chosen"), e => Number(e.dataset.s))];""")
+                self.assertEqual(marked[0], "visible")
+                self.assertAlmostEqual(marked[1], 0, delta=1.5)
+                self.assertAlmostEqual(marked[2], 0, delta=1.5)
+                self.assertEqual(marked[3], [series, series])
+            self.assertEqual(self.driver.find_element(By.ID, "mark-series")
+                             .get_attribute("value"), str(series))
+        self.each(check)
+
+    def test_sorting_by_rho_or_d_puts_the_strongest_pair_first(self):
+        def check(fixture):
+            pairs = [(a, b) for a in range(N) for b in range(a + 1, N)
+                     if fixture.rho[a][b] != "nan"]
+            strongest = max(pairs, key=lambda pair: float(fixture.rho[pair[0]][pair[1]]))
+            weakest = min(pairs, key=lambda pair: float(fixture.rho[pair[0]][pair[1]]))
+            closest = min(pairs, key=lambda pair: float(fixture.d[pair[0]][pair[1]]))
+            first = "return [Number(document.querySelector('#pairs tbody tr').dataset.a), " \
+                    "Number(document.querySelector('#pairs tbody tr').dataset.b)]"
+            last_rho = "return Array.from(document.querySelectorAll('#pairs tbody td.rho'), " \
+                       "td => td.textContent).slice(-1)[0]"
+            rho = self.driver.find_element(By.CSS_SELECTOR, 'button.sort[data-key="rho"]')
+            rho.click()
+            self.assertEqual(tuple(self.driver.execute_script(first)), strongest)
+            rho.click()
+            self.assertEqual(tuple(self.driver.execute_script(first)), weakest)
+            if fixture.title is not None:
+                self.assertEqual(self.driver.execute_script(last_rho), "nan")
+            self.driver.find_element(By.CSS_SELECTOR, 'button.sort[data-key="d"]').click()
+            self.assertEqual(tuple(self.driver.execute_script(first)), closest)
+        self.each(check)
+
+    def test_the_filter_keeps_the_pairs_of_a_name(self):
+        def check(fixture):
+            name = fixture.names[N - 1]
+            self.driver.find_element(By.ID, "pair-filter").send_keys(name)
+            shown = self.driver.execute_script(
+                "return Array.from(document.querySelectorAll('#pairs tbody tr'))"
+                ".filter(row => !row.hidden).map(row => [Number(row.dataset.a), "
+                "Number(row.dataset.b)])")
+            self.assertEqual(sorted(map(tuple, shown)), [(a, N - 1) for a in range(N - 1)])
+            self.assertEqual(self.driver.find_element(By.ID, "pair-count").text,
+                             f"Showing {N - 1} of {N * (N - 1) // 2} pairs.")
+        self.each(check)
+
+    def visible_links(self):
+        return self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('svg.tree .link'))"
+            ".filter(link => { const box = link.getBoundingClientRect(); "
+            "return box.width > 0 || box.height > 0; }).length")
+
+    def test_the_keyboard_reaches_every_control_and_the_switch_adds_35_links(self):
+        def check(fixture):
+            reached = []
+            for _ in range(40):
+                ActionChains(self.driver).send_keys(Keys.TAB).perform()
+                active = self.driver.switch_to.active_element
+                reached.append(active.get_attribute("id") or active.get_attribute("data-key"))
+                if reached[-1] == "pmfg-switch":
+                    break
+            self.assertIn("order-clustered", reached)
+            self.assertIn("mark-series", reached)
+            self.assertEqual(reached[-1], "pmfg-switch")
+            self.assertEqual(self.visible_links(), N - 1)
+            ActionChains(self.driver).send_keys(Keys.SPACE).perform()
+            self.assertEqual(self.visible_links(), 3 * (N - 2))
+            ActionChains(self.driver).send_keys(Keys.SPACE).perform()
+            self.assertEqual(self.visible_links(), N - 1)
+            for _ in range(40):
+                ActionChains(self.driver).send_keys(Keys.TAB).perform()
+                reached.append(self.driver.switch_to.active_element.get_attribute("id")
+                               or self.driver.switch_to.active_element.get_attribute("data-key"))
+            for control in ("rho", "d", "pair-filter"):
+                self.assertIn(control, reached)
+        self.each(check)
+
+    def test_the_printed_page_cuts_nothing_off_on_a4_or_letter(self):
+        def check(fixture):
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+            for paper, width in PRINT_WIDTHS.items():
+                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
+                cut = self.driver.execute_script("""
+                    const page = document.documentElement.clientWidth;
+                    const cut = [];
+                    for (const element of document.body.querySelectorAll("*")) {
+                      if (!element.checkVisibility()) continue;
+                      const box = element.getBoundingClientRect();
+                      if (box.width === 0 && box.height === 0) continue;
+                      if (box.left < -0.5 || box.right > page + 0.5)
+                        cut.push(element.tagName + "." + element.getAttribute("class") + " " +
+                                 Math.round(box.left) + ".." + Math.round(box.right));
+                    }
+                    return [document.documentElement.scrollWidth, page, cut.slice(0, 5)];""")
+                self.assertEqual(cut[2], [], paper)
+                self.assertLessEqual(cut[0], cut[1], paper)
+            # The printed pictures are whole: neither hidden nor squeezed to nothing.
+            self.assertTrue(self.driver.find_element(By.ID, "rho-map").is_displayed())
+            self.assertGreater(self.driver.find_element(By.ID, "d-map").size["width"], 500)
+        self.each(check)
+
+
+if __name__ == "__main__":
+    unittest.main()
