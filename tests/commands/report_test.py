@@ -1,0 +1,288 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""Tests of price_correlation_report without a browser: hostile names and titles come out
+as text everywhere in the page, the page asks for nothing outside itself and its policy
+allows exactly its own style and script, the downloads hold the run's files, the example's
+page stays below 1 MB, one file is written, and every refusal writes none.
+
+Run by ctest; by hand: /usr/bin/python3 -B tests/commands/report_test.py
+"""
+
+import base64
+import contextlib
+import hashlib
+import html.parser
+import importlib.util
+import io
+import json
+import os
+import re
+import shutil
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+EXAMPLE = os.path.join(ROOT, "example")
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(ROOT, "commands"))
+
+for module, package in (("numpy", "python3-numpy"), ("networkx", "python3-networkx")):
+    if importlib.util.find_spec(module) is None:
+        print(f"SKIPPED: the report needs {module} (Debian: apt-get install {package})")
+        sys.exit(0)
+if shutil.which("neato") is None:
+    print("SKIPPED: the report's tree needs neato (Debian: apt-get install graphviz)")
+    sys.exit(0)
+
+from price_correlation_tools import report, structure, run_files  # noqa: E402
+
+N = 20
+HOSTILE = ["<img src=x onerror=alert(1)>", "</script><script>alert(2)</script>",
+           "\"quoted\" & 'apostrophes'", "&amp; ]]> <!-- -->", "<svg onload=alert(3)>",
+           "</style><b>bold</b>", "x\" onmouseover=\"alert(4)"] + \
+          [f"Series {number}" for number in range(8, N + 1)]
+HOSTILE_TITLE = "<b>Title</b> & </title><script>alert(5)</script>"
+
+
+def run_report(*arguments):
+    """report.main(arguments) in this process: (exit status, stdout, stderr)."""
+    out, err = io.StringIO(), io.StringIO()
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+        try:
+            status = report.main(list(arguments))
+        except SystemExit as leaving:
+            status = leaving.code
+    return status, out.getvalue(), err.getvalue()
+
+
+def example_run(directory, files=("pricesperday.txt", "names.txt", "cross.txt", "distance.txt")):
+    os.makedirs(directory)
+    for name in files:
+        shutil.copy(os.path.join(EXAMPLE, name), directory)
+    return directory
+
+
+def write_lines(path, lines):
+    with open(path, "w", encoding="utf-8") as file:
+        file.write("".join(line + "\n" for line in lines))
+
+
+class Page(html.parser.HTMLParser):
+    """What a browser would build of a page: its elements with their attributes, the
+    text of each element, and the raw text of its scripts and styles."""
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.elements, self.texts, self.raw = [], [], {}
+        self.open = []
+        self.feed(text)
+        self.close()
+
+    def handle_starttag(self, tag, attributes):
+        self.elements.append((tag, dict(attributes)))
+        if tag not in ("meta", "link", "input", "br", "rect", "line", "path", "stop", "circle"):
+            self.open.append((tag, dict(attributes)))
+
+    def handle_startendtag(self, tag, attributes):
+        self.elements.append((tag, dict(attributes)))
+
+    def handle_endtag(self, tag):
+        while self.open and self.open.pop()[0] != tag:
+            pass
+
+    def handle_data(self, data):
+        if self.open and self.open[-1][0] in ("script", "style"):
+            tag, attributes = self.open[-1]
+            self.raw.setdefault((tag, attributes.get("type")), []).append(data)
+        else:
+            self.texts.append(data)
+
+
+class Report(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.scratch)
+
+    def page_of(self, directory, *options):
+        status, out, err = run_report(*options, directory)
+        self.assertEqual((status, err), (0, ""))
+        path = os.path.join(directory, "report.html")
+        self.assertEqual(out, f"written: {path}\n")
+        with open(path, encoding="utf-8") as file:
+            return file.read()
+
+    def hostile_run(self):
+        directory = example_run(os.path.join(self.scratch, "hostile"),
+                                ("cross.txt", "distance.txt"))
+        write_lines(os.path.join(directory, "names.txt"), HOSTILE)
+        return directory
+
+    def test_hostile_names_and_title_come_out_as_text_everywhere(self):
+        text = self.page_of(self.hostile_run(), "--title", HOSTILE_TITLE)
+        page = Page(text)
+        tags = [tag for tag, _ in page.elements]
+        for tag in ("img", "b", "iframe", "object", "embed"):
+            self.assertNotIn(tag, tags)
+        self.assertEqual(tags.count("script"), 2)
+        self.assertEqual(tags.count("style"), 1)
+        for tag, attributes in page.elements:
+            self.assertEqual([name for name in attributes if name.startswith("on")], [], tag)
+        shown = "".join(page.texts)
+        self.assertIn(HOSTILE_TITLE, shown)
+        for name in HOSTILE:
+            # The tables give each name whole: as text of a cell, 19 pairs and more.
+            self.assertGreaterEqual(page.texts.count(name), N - 1, name)
+        # The data the script reads: the names exactly, and nothing that could end the
+        # element or open markup.
+        (data,) = page.raw[("script", "application/json")]
+        self.assertEqual(json.loads(data)["names"], HOSTILE)
+        self.assertFalse(set("<>&") & set(data))
+
+    def test_script_json_escapes_what_could_close_the_element(self):
+        cases = [
+            {"why": "a closing tag", "value": "</script><script>alert(1)</script>"},
+            {"why": "a comment opener, which changes how the script element ends",
+             "value": "<!--<script>"},
+            {"why": "the line separators, which older JavaScript took for line ends",
+             "value": "a\u2028b\u2029c"},
+            {"why": "an ampersand and quotes", "value": "&amp; \"x\" 'y'"},
+        ]
+        for case in cases:
+            with self.subTest(case["why"]):
+                text = report.script_json({"names": [case["value"]]})
+                self.assertFalse(set("<>&\u2028\u2029") & set(text))
+                self.assertEqual(json.loads(text), {"names": [case["value"]]})
+
+    def test_the_page_asks_for_nothing_outside_itself(self):
+        text = self.page_of(example_run(os.path.join(self.scratch, "example")))
+        self.assertLess(len(text.encode("utf-8")), 1_000_000)
+        page = Page(text)
+        (policy,) = [attributes["content"] for tag, attributes in page.elements
+                     if tag == "meta" and attributes.get("http-equiv") == "Content-Security-Policy"]
+        rules = dict(rule.strip().split(" ", 1) for rule in policy.split(";"))
+        self.assertEqual(rules["default-src"], "'none'")
+        self.assertNotIn("unsafe", policy)
+
+        def allowed(content):
+            digest = base64.b64encode(hashlib.sha256(content.encode("utf-8")).digest())
+            return f"'sha256-{digest.decode('ascii')}'"
+
+        (style,) = page.raw[("style", None)]
+        (script,) = page.raw[("script", None)]
+        self.assertEqual(rules["style-src"], allowed(style))
+        self.assertEqual(rules["script-src"], allowed(script))
+        for tag, attributes in page.elements:
+            self.assertNotIn("style", attributes, tag)
+            for name in ("src", "href", "xlink:href", "action", "srcset", "poster"):
+                if name in attributes:
+                    self.assertRegex(attributes[name], r"^(#|data:)", (tag, name))
+            for value in attributes.values():
+                # Paint servers and gradients name parts of this page only.
+                self.assertNotRegex(value or "", r"url\((?!#)")
+        self.assertNotRegex(style, r"url\((?!#)|@import|@font-face")
+        self.assertNotRegex(script, r"fetch\(|XMLHttpRequest|import\(|WebSocket|eval\(")
+        self.assertNotRegex(text, r"https?:|//[a-z0-9]")
+
+    def test_downloads_hold_the_runs_files(self):
+        cases = [
+            {"why": "the example with its prices and names",
+             "files": ("pricesperday.txt", "names.txt", "cross.txt", "distance.txt"),
+             "dates": False},
+            {"why": "matrices and dates only: no prices, no names",
+             "files": ("cross.txt", "distance.txt"), "dates": True},
+        ]
+        for number, case in enumerate(cases):
+            with self.subTest(case["why"]):
+                directory = example_run(os.path.join(self.scratch, str(number)), case["files"])
+                if case["dates"]:
+                    write_lines(os.path.join(directory, "dates.txt"),
+                                [f"2020-{month:02}-{day:02}" for month in range(1, 13)
+                                 for day in range(1, 29)][:253])
+                page = Page(self.page_of(directory))
+                saved = {attributes["download"]: base64.b64decode(
+                    attributes["href"].split("base64,", 1)[1])
+                    for tag, attributes in page.elements if "download" in attributes}
+                expected = {}
+                for name in case["files"] + (("dates.txt",) if case["dates"] else ()):
+                    with open(os.path.join(directory, name), "rb") as file:
+                        expected[name] = file.read()
+                found = structure.Structure(run_files.read_run(directory))
+                for name, content in structure.structure_files(found).items():
+                    expected[name] = content.encode("utf-8")
+                self.assertEqual(saved, expected)
+                shown = "".join(page.texts)
+                if case["dates"]:
+                    self.assertIn("2020-01-01 to 2020-10-01", shown)
+                else:
+                    self.assertIn("not known", shown)
+
+    def test_writes_one_file_the_same_each_time(self):
+        directory = example_run(os.path.join(self.scratch, "example"))
+        before = sorted(os.listdir(directory))
+        first = self.page_of(directory)
+        self.assertEqual(sorted(os.listdir(directory)), sorted(before + ["report.html"]))
+        self.assertEqual(self.page_of(directory), first)
+        self.assertIn("<title>Price correlations: example</title>", first)
+        elsewhere = os.path.join(self.scratch, "page.html")
+        self.assertEqual(run_report("--names", os.path.join(directory, "names.txt"),
+                                    directory, elsewhere)[:2], (0, f"written: {elsewhere}\n"))
+        with open(elsewhere, encoding="utf-8") as file:
+            self.assertEqual(file.read(), first)
+        self.assertEqual(sorted(os.listdir(directory)), sorted(before + ["report.html"]))
+
+    def test_refusals_write_nothing(self):
+        directory = example_run(os.path.join(self.scratch, "run"))
+        write_lines(os.path.join(self.scratch, "short.txt"), [f"S{k}" for k in range(N - 1)])
+        os.mkdir(os.path.join(self.scratch, "taken.html"))
+        cases = [
+            {"why": "no such run directory", "arguments": [os.path.join(self.scratch, "none")],
+             "status": 1, "message": "cross.txt: cannot be read"},
+            {"why": "a names file one line short",
+             "arguments": ["--names", os.path.join(self.scratch, "short.txt"), directory],
+             "status": 1, "message": "short.txt: line 20 is missing"},
+            {"why": "an output in no directory",
+             "arguments": [directory, os.path.join(self.scratch, "none", "page.html")],
+             "status": 1, "message": "no such directory"},
+            {"why": "an output that is a directory",
+             "arguments": [directory, os.path.join(self.scratch, "taken.html")],
+             "status": 1, "message": "is a directory"},
+            {"why": "a title with a line feed", "arguments": ["--title", "a\nb", directory],
+             "status": 2, "message": "control character U+000A"},
+            {"why": "an option it does not have", "arguments": ["--colour", directory],
+             "status": 2, "message": "unrecognized arguments"},
+        ]
+        for case in cases:
+            with self.subTest(case["why"]):
+                before = sorted(os.listdir(self.scratch)), sorted(os.listdir(directory))
+                status, out, err = run_report(*case["arguments"])
+                self.assertEqual((status, out), (case["status"], ""))
+                last = err.splitlines()[-1]
+                self.assertTrue(last.startswith("price_correlation_report: "), err)
+                self.assertIn(case["message"], last)
+                self.assertNotIn("Traceback", err)
+                self.assertEqual((sorted(os.listdir(self.scratch)),
+                                  sorted(os.listdir(directory))), before)
+
+    def test_not_finite_cells_are_hatched_and_labelled(self):
+        directory = example_run(os.path.join(self.scratch, "flat"), ("cross.txt", "distance.txt"))
+        for name in ("cross.txt", "distance.txt"):
+            path = os.path.join(directory, name)
+            with open(path, encoding="utf-8") as file:
+                rows = [line.split("\t")[:N] for line in file.read().splitlines()]
+            for other in range(N):
+                rows[2][other] = rows[other][2] = "nan"
+            rows[0][1] = rows[1][0] = "inf" if name == "distance.txt" else rows[0][1]
+            write_lines(path, ["".join(cell + "\t" for cell in row)[:-1] + "\t" for row in rows])
+        text = self.page_of(directory)
+        for kind, count in (("rho", 2 * N - 1), ("d", 2 * N + 1)):
+            svg = re.search(f'<svg class="heatmap" id="{kind}-map".*?</svg>', text).group(0)
+            self.assertEqual(len(re.findall(r'<rect class="cell not-finite"', svg)), count, kind)
+            self.assertEqual(len(re.findall(rf'fill="url\(#{kind}-hatch\)"', svg)), count + 1)
+            self.assertEqual(len(re.findall(r'<text class="cell-text"', svg)), count)
+        self.assertIn('data-text="inf"', text)
+        self.assertIn("left out, for correlations that are not all finite: 3", text)
+
+
+if __name__ == "__main__":
+    unittest.main()
