@@ -36,15 +36,19 @@ class TreeLayout:
     """A laid-out tree: positions[i] the (x, y) centre of series i (0-based) in points,
     y up; groups[i] its group from 0; group_rule one sentence saying how the groups were
     cut; boxes[i] the (width, height) of its node in points, names drawn at
-    LABEL_POINTS; width and height the bounding box, which starts at (0, 0)."""
+    LABEL_POINTS; width and height the bounding box, which starts at (0, 0);
+    points_per_distance how long a link of distance 1 is drawn, in points (the
+    median over the links)."""
 
-    def __init__(self, positions, groups, group_rule, boxes, width, height):
+    def __init__(self, positions, groups, group_rule, boxes, width, height,
+                 points_per_distance):
         self.positions = positions
         self.groups = groups
         self.group_rule = group_rule
         self.boxes = boxes
         self.width = width
         self.height = height
+        self.points_per_distance = points_per_distance
 
 
 def character_width(character):
@@ -110,16 +114,24 @@ def cluster_groups(distances):
 
 def link_lengths(distances, links, boxes):
     """Each link's length in the layout, in inches: its distance times one unit, with
-    links that are not finite a little longer than the longest finite one."""
+    links that are not finite a little longer than the longest finite one; and the
+    unit."""
     values = [distances[a][b] for a, b in links]
     finite = [value for value in values if math.isfinite(value)]
     widest = max(max(width, height) for width, height in boxes) / POINTS_PER_INCH
     shortest = min((value for value in finite if value > 0), default=1.0)
     unit = min(max((widest + 0.25) / shortest, UNIT_INCHES[0]), UNIT_INCHES[1])
     longest = max(finite, default=1.0)
-    # Two series that move as one (distance 0) still need room for two names.
-    return [unit * (max(value, 0.02) if math.isfinite(value) else NOT_FINITE_STRETCH * longest)
-            for value in values]
+    lengths = []
+    for (a, b), value in zip(links, values):
+        if not math.isfinite(value):
+            lengths.append(unit * NOT_FINITE_STRETCH * longest)
+            continue
+        # Two series that move almost as one still need room for two names: a link
+        # is never shorter than its two nodes side by side.
+        side_by_side = (boxes[a][1] + boxes[b][1]) / 2 / POINTS_PER_INCH + 0.1
+        lengths.append(max(unit * value, side_by_side))
+    return lengths, unit
 
 
 def tree_dot(lengths, links, boxes):
@@ -127,7 +139,10 @@ def tree_dot(lengths, links, boxes):
     and the links with their lengths."""
     lines = ["graph tree {",
              # Stress majorisation from a fixed seed: the same layout on every run.
-             '  graph [mode=major, start=1, overlap=prism, sep="+6", splines=false];',
+             # Nodes that still overlap are moved apart by scaling the whole layout,
+             # which keeps every link's length in proportion; Graphviz's other ways
+             # (prism, voronoi) move nodes one by one and shrink some links by half.
+             '  graph [mode=major, start=1, overlap=scale, sep="+6", splines=false];',
              '  node [shape=box, fixedsize=true, label=""];']
     for index, (width, height) in enumerate(boxes):
         lines.append(f"  n{index} [width={width / POINTS_PER_INCH:.4f}, "
@@ -171,11 +186,30 @@ def layout_tree(distances, links, names):
     of NAMES. The same input gives the same layout. Refusal when neato is missing or
     fails."""
     boxes = [label_box(name) for name in names]
-    lengths = link_lengths(distances, links, boxes)
+    lengths, unit = link_lengths(distances, links, boxes)
     placed, width, height = run_neato(tree_dot(lengths, links, boxes))
     try:
         positions = [placed[f"n{index}"] for index in range(len(names))]
     except KeyError:
         raise Refusal("neato's layout left out a series of the tree") from None
     groups, rule = cluster_groups(distances)
-    return TreeLayout(positions, groups, rule, boxes, width, height)
+    return TreeLayout(positions, groups, rule, boxes, width, height,
+                      drawn_scale(distances, links, lengths, unit, positions))
+
+
+def drawn_scale(distances, links, lengths, unit, positions):
+    """How long a link of distance 1 came out, in points: the median over the finite
+    links not lengthened to fit their names of the length drawn per distance, since
+    neato meets the lengths asked only as a whole and scales the layout to part
+    overlapping nodes."""
+    ratios = []
+    for (a, b), length in zip(links, lengths):
+        value = distances[a][b]
+        if math.isfinite(value) and value > 0 and math.isclose(length, unit * value):
+            (x1, y1), (x2, y2) = positions[a], positions[b]
+            ratios.append(math.hypot(x2 - x1, y2 - y1) / value)
+    if not ratios:
+        return unit * POINTS_PER_INCH
+    ratios.sort()
+    middle = len(ratios) // 2
+    return ratios[middle] if len(ratios) % 2 else (ratios[middle - 1] + ratios[middle]) / 2

@@ -1,23 +1,27 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Tests of commands/plot/cluster_series.py: joins and order worked out by hand on small matrices,
-the series with distances that are not finite, the tree as drawn, the report for people
-and the distance files it refuses.
+"""Tests of the average-linkage clustering (price_correlation_tools/clustering.py) and of
+commands/plot/cluster_series.py, which prints it: joins and order worked out by hand on
+small matrices, the series with distances that are not finite, the report for people and
+the files it refuses.
 
-Run by ctest; by hand: python3 tests/commands/cluster_series_test.py
+Run by ctest; by hand: /usr/bin/python3 -B tests/commands/cluster_series_test.py
 """
 
 import math
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
 
-# Importing the tool must leave no compiled copy in commands/plot/.
+# Importing the package and the script must leave no compiled copy in commands/.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "commands", "plot"))
+COMMANDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "commands")
+SCRIPT = os.path.join(COMMANDS, "plot", "cluster_series.py")
+sys.path[:0] = [COMMANDS, os.path.join(COMMANDS, "plot")]
 import cluster_series  # noqa: E402
+from price_correlation_tools import clustering  # noqa: E402
 
 NAN = math.nan
 INF = math.inf
@@ -96,7 +100,7 @@ class Clustering(unittest.TestCase):
         ]
         for case in cases:
             with self.subTest(case["why"]):
-                order, joins = cluster_series.cluster(case["distances"])
+                order, joins = clustering.cluster(case["distances"])
                 self.assertEqual(order, case["order"])
                 self.assertEqual(joins, case["joins"])
 
@@ -105,30 +109,15 @@ class Clustering(unittest.TestCase):
         # the three doubles rounds to 0.6.
         distances = symmetric(4, {(1, 2): 0.0, (1, 3): 0.0, (2, 3): 0.0,
                                   (1, 4): 0.1, (2, 4): 0.2, (3, 4): 0.3})
-        _, joins = cluster_series.cluster(distances)
+        _, joins = clustering.cluster(distances)
         self.assertEqual(joins[-1][2], 0.6 / 3)
-
-
-class Tree(unittest.TestCase):
-    def test_branches_rise_from_their_groups_and_joins_not_finite_stand_above_the_scale(self):
-        distances = symmetric(3, {(1, 2): 0.5, (1, 3): INF, (2, 3): INF})
-        order, joins = cluster_series.cluster(distances)
-        segments, top, height = cluster_series.tree_segments(order, joins)
-        # The finite part ends at the next quarter above 0.5; the one join that is not
-        # finite stands a tenth of that higher, the drawing's top another tenth above.
-        self.assertEqual((top, height), (0.5, 0.5 + 2 * 0.05))
-        self.assertEqual(segments, [
-            (1.0, 0.0, 1.0, 0.5, True), (1.0, 0.5, 2.0, 0.5, True), (2.0, 0.5, 2.0, 0.0, True),
-            # From the middle of {1, 2} at 0.5 to series 3.
-            (1.5, 0.5, 1.5, 0.55, False), (1.5, 0.55, 3.0, 0.55, False),
-            (3.0, 0.55, 3.0, 0.0, False)])
 
 
 class Report(unittest.TestCase):
     def test_lists_the_order_and_each_join_with_names(self):
         distances = with_cells(symmetric(3, {(1, 2): 1.0, (1, 3): 1.0, (2, 3): 0.5}),
                                {(1, 2): NAN, (1, 3): NAN})
-        order, joins = cluster_series.cluster(distances)
+        order, joins = clustering.cluster(distances)
         self.assertEqual(cluster_series.report(order, joins, ["Oil A", "Bank B", "Bank C"]), (
             "Order (the pictures' rows top to bottom, columns left to right): 1 2 3\n"
             "place  series  name\n"
@@ -139,58 +128,98 @@ class Report(unittest.TestCase):
             "Joins, closest first (height: the average distance between the two groups)\n"
             "step  height      size  joins\n"
             "   1  0.500000       2  series 2 (Bank B) + series 3 (Bank C)\n"
-            "   2  not finite     3  series 1 (Oil A) + step 1\n"))
+            "   2  not finite     3  series 1 (Oil A) + step 1"))
 
 
-class DistanceFile(unittest.TestCase):
-    def read(self, text):
+class Script(unittest.TestCase):
+    def run_script(self, text, *options, names=None):
         with tempfile.TemporaryDirectory() as directory:
             path = os.path.join(directory, "distance.txt")
             with open(path, "w", encoding="utf-8", newline="") as file:
                 file.write(text)
-            try:
-                return cluster_series.read_distances(path), None
-            except cluster_series.Refusal as refusal:
-                return None, str(refusal).replace(path, "distance.txt")
+            if names is not None:
+                with open(os.path.join(directory, "names.txt"), "w", encoding="utf-8") as file:
+                    file.writelines(name + "\n" for name in names)
+            done = subprocess.run([SCRIPT, *options, "distance.txt"], cwd=directory,
+                                  capture_output=True, text=True, check=False)
+        return done
 
     @staticmethod
     def text(matrix, line_end="\n"):
         return "".join("".join(f"{value}\t" for value in row) + line_end for row in matrix)
 
-    def test_reads_what_the_tool_writes_and_refuses_anything_else(self):
+    def good(self):
         good = [["0" if i == j else "1.22474" for j in range(20)] for i in range(20)]
         good[2] = ["nan"] * 20
         for row in good:
             row[2] = "nan"
         good[7][9] = good[9][7] = "inf"
+        good[0][1] = good[1][0] = "0.5"
+        return good
+
+    def test_prints_the_order_and_the_joins_of_what_the_tool_writes(self):
+        names = [f"Series {k}" for k in range(1, 21)]
+        for line_end in ("\n", "\r\n"):
+            with self.subTest(line_end=repr(line_end)):
+                done = self.run_script(self.text(self.good(), line_end), "--names",
+                                       "names.txt", names=names)
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+                lines = done.stdout.splitlines()
+                self.assertTrue(lines[0].startswith(
+                    "Order (the pictures' rows top to bottom, columns left to right): 1 2 "))
+                self.assertIn("   1  0.500000       2  series 1 (Series 1) + series 2 (Series 2)",
+                              lines)
+                # Series 3, nan throughout, joins only at no height.
+                (join,) = [line for line in lines if "+ series 3 (Series 3)" in line]
+                self.assertIn("not finite", join)
+
+    def test_refuses_files_it_cannot_use(self):
+        good = self.good()
         asymmetric = [row[:] for row in good]
         asymmetric[9][7] = "1.22474"
         word = [row[:] for row in good]
         word[3][6] = "n/a"
         underscore = [row[:] for row in good]
         underscore[3][6] = underscore[6][3] = "1_0"
+        names = [f"Series {k}" for k in range(1, 21)]
         cases = [
-            ("the tool's file", self.text(good), None),
-            ("CR LF line ends", self.text(good, "\r\n"), None),
-            ("a matrix not mirrored", self.text(asymmetric),
-             "distance.txt: line 8, value 10 differs from line 10, value 8; "
-             "distances are symmetric"),
-            ("a word", self.text(word), "distance.txt: line 4, value 7: 'n/a' is not a number"),
-            ("Python's digit separator is no number of the tool's", self.text(underscore),
-             "distance.txt: line 4, value 7: '1_0' is not a number"),
-            ("no tab after the last value", self.text(good).replace("\t\n", "\n", 1),
-             "distance.txt: line 1 is not 20 values each followed by a tab"),
-            ("19 lines", self.text(good[:19]), "distance.txt: holds 19 lines; 20 are needed"),
-            ("21 lines", self.text(good + good[:1]), "distance.txt: holds more than 20 lines"),
+            {"why": "a matrix not mirrored", "text": self.text(asymmetric),
+             "says": "distance.txt: line 8, value 10 differs from line 10, value 8; "
+                     "distances are symmetric"},
+            {"why": "a word", "text": self.text(word),
+             "says": "distance.txt: line 4, value 7: 'n/a' is not a number"},
+            {"why": "Python's digit separator is no number of the tool's",
+             "text": self.text(underscore),
+             "says": "distance.txt: line 4, value 7: '1_0' is not a number"},
+            {"why": "no tab after the last value",
+             "text": self.text(good).replace("\t\n", "\n", 1),
+             "says": "distance.txt: line 1 is not 20 values each followed by a tab"},
+            {"why": "19 lines", "text": self.text(good[:19]),
+             "says": "distance.txt: holds 19 lines; 20 are needed"},
+            {"why": "21 lines", "text": self.text(good + good[:1]),
+             "says": "distance.txt: holds more than 20 lines"},
+            {"why": "19 names", "text": self.text(good), "names": names[:19],
+             "says": "names.txt: line 20 is missing; each of the 20 lines names a series"},
+            {"why": "one name twice", "text": self.text(good), "names": names[:19] + names[:1],
+             "says": "names.txt: line 20: the name 'Series 1' is also that of names.txt: "
+                     "line 1"},
         ]
-        for why, text, message in cases:
-            with self.subTest(why):
-                matrix, refusal = self.read(text)
-                self.assertEqual(refusal, message)
-                if message is None:
-                    self.assertTrue(math.isnan(matrix[2][5]))
-                    self.assertEqual(matrix[7][9], INF)
-                    self.assertEqual(matrix[0][1], 1.22474)
+        for case in cases:
+            with self.subTest(case["why"]):
+                options = ["--names", "names.txt"] if "names" in case else []
+                done = self.run_script(case["text"], *options, names=case.get("names"))
+                self.assertEqual((done.returncode, done.stdout), (1, ""))
+                self.assertTrue(done.stderr.startswith(f"cluster_series.py: {case['says']}"),
+                                done.stderr)
+                self.assertEqual(done.stderr.count("\n"), 1)
+
+    def test_command_line(self):
+        done = subprocess.run([SCRIPT, "--help"], capture_output=True, text=True, check=False)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertTrue(done.stdout.startswith("usage: cluster_series.py "))
+        done = subprocess.run([SCRIPT], capture_output=True, text=True, check=False)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("DISTANCE_FILE", done.stderr)
 
 
 if __name__ == "__main__":

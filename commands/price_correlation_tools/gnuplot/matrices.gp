@@ -1,0 +1,186 @@
+# SPDX-License-Identifier: MIT
+# Heatmaps of a correlation matrix and its distance matrix, side by side in one PNG,
+# with the average-linkage tree along the distances when clustered.
+# Run by price_correlation_plot as `gnuplot -d -c matrices.gp` in a private directory
+# that holds, under fixed names:
+#   parameters.gp     numbers only: the layout, the picture's size, the room the labels
+#                     take, the distance scale, which lists are empty;
+#   cross.finite, distance.finite   "x y value" for each finite cell, x the place of
+#                     its column, y of its row (1 to 20);
+#   cross.other, distance.other     "x y text" for each cell that is nan or infinite;
+#   labels.tsv        "place label" along the axes;
+#   title.tsv         the title's lines;
+#   dendrogram.tsv    (clustered) "p1 h1 p2 h2 finite", the tree's segments.
+# Every text is data, read with stringcolumn() or the ticlabels functions, never a
+# command: the labels are the series' names and the title the run directory's name,
+# both the user's. It writes picture.png there.
+
+load "parameters.gp"
+numbered = layout == 0
+clustered = layout == 2
+
+set encoding utf8
+set datafile separator "\t"
+set datafile commentschars ""
+set terminal pngcairo size int(width), int(height) font "DejaVu Sans,11" noenhanced
+set output "picture.png"
+
+max(a, b) = a > b ? a : b
+min(a, b) = a < b ? a : b
+
+# The plan in pixels from the picture's left and top edges; the squares take what the
+# labels, the tree and the colour scales leave.
+tree_room = clustered ? 130 : 0
+below = clustered ? max(below_room, 100) : below_room
+tree_gap = clustered ? 4 : 0
+colour_room = 14 + 22 + 50
+between = 40
+title_room = 64 + 22 * title_lines
+foot_lines = 1 + (cross_other || distance_other ? 1 : 0) + (clustered ? 1 : 0)
+foot_room = 20 + 22 * foot_lines
+upright = height - title_room - tree_room - tree_gap - below - foot_room - 10
+square = min(upright, (width - 40 - between - 2 * label_room - tree_room - tree_gap - 2 * colour_room) / 2)
+square = max(square, 100)
+left = (width - (2 * square + 2 * label_room + tree_room + tree_gap + 2 * colour_room + between)) / 2
+cross_left = left + label_room
+cross_right = cross_left + square
+tree_left = cross_right + colour_room + between
+distance_left = tree_left + tree_room + tree_gap
+distance_right = distance_left + square
+square_top = title_room + tree_room + tree_gap + max(upright - square, 0) / 2
+square_bottom = square_top + square
+sx(x) = x / width
+sy(y) = 1 - y / height
+
+nan_colour = "#b4b4b4"
+nan_hatch = "#6e6e6e"
+
+unset key
+set style fill solid 1.0 noborder
+set size noratio
+set xrange [0.5:20.5]
+set yrange [20.5:0.5]
+set y2range [20.5:0.5]
+if (numbered) {
+  set xtics out nomirror scale 0.5 font ",9"
+} else {
+  set xtics out nomirror scale 0.5 font ",9" rotate by 90 right
+}
+set ytics out nomirror scale 0.5 font ",9"
+
+set multiplot
+
+# The notes below the heatmaps, one a line, from the bottom up.
+foot(k) = sy(height - 16 - 22 * k)
+set label 11 sprintf("Distance colours span the finite distances off the diagonal, %.4g to %.4g, " . \
+  "widened to whole steps of %.2g: %.2f (darkest, and below it the diagonal's 0) to %.2f (lightest).", \
+  distance_least, distance_greatest, distance_step, distance_low, distance_high) \
+  at screen 0.5, screen foot(0) center font ",11"
+if (cross_other || distance_other) {
+  set label 12 "Grey hatched cells are not finite: nan, inf or -inf, as written in the cell." \
+    at screen 0.5, screen foot(1) center font ",11"
+}
+if (clustered) {
+  set label 13 "Order and tree: average-linkage (UPGMA) clustering of distance.txt, ties broken by series number; " . \
+    "series whose distances are not finite join last, in series order, dashed, above the scale." \
+    at screen 0.5, screen foot(foot_lines - 1) center font ",11"
+}
+
+# Cells: finite ones coloured by the palette; the others grey, hatched and labelled with
+# their text. The tic labels come from labels.tsv, plotted as points out of sight.
+cells = "using 1:2:(0.5):(0.5):3 with boxxyerror fillcolor palette"
+grey = "using 1:2:(0.5):(0.5) with boxxyerror fillcolor rgb nan_colour"
+hatch = "using 1:2:(0.5):(0.5) with boxxyerror fillstyle transparent pattern 5 fillcolor rgb nan_hatch"
+texts = "using 1:2:(stringcolumn(3)) with labels font ',8' textcolor rgb 'black'"
+across = "'labels.tsv' using 1:(-10):xticlabels(stringcolumn(2)) with points pointsize 0"
+down = "'labels.tsv' using (-10):1:yticlabels(stringcolumn(2)) with points pointsize 0"
+down_right = "'labels.tsv' using (-10):1:y2ticlabels(stringcolumn(2)) axes x1y2 with points pointsize 0"
+heatmap(name, other, side) = "plot '" . name . ".finite' " . cells . ", " . \
+  (other ? "'" . name . ".other' " . grey . ", '' " . hatch . ", '' " . texts . ", " : "") . \
+  across . ", " . side
+
+# Correlation, labels on the left.
+set lmargin at screen sx(cross_left)
+set rmargin at screen sx(cross_right)
+set tmargin at screen sy(square_top)
+set bmargin at screen sy(square_bottom)
+set colorbox vertical user origin screen sx(cross_right + 14), screen sy(square_bottom) \
+  size screen sx(22), screen sy(square_top) - sy(square_bottom)
+set label 2 "Correlation ρ of the daily log returns (cross.txt)" \
+  at screen sx(cross_left + square / 2), screen sy(square_top - 16) center font ",11"
+set cbrange [-1:1]
+set cbtics -1, 0.25, 1
+set palette defined (-1 "#2166ac", -0.5 "#92c5de", 0 "#f7f7f7", 0.5 "#f4a582", 1 "#b2182b")
+eval heatmap("cross", cross_other, down)
+unset label 11
+unset label 12
+unset label 13
+
+# Distance, labels on the right, beside the colour scale.
+set lmargin at screen sx(distance_left)
+set rmargin at screen sx(distance_right)
+set colorbox vertical user origin screen sx(distance_right + label_room + 14), screen sy(square_bottom) \
+  size screen sx(22), screen sy(square_top) - sy(square_bottom)
+set label 2 "Correlation distance d = √(2(1 − ρ)) (distance.txt)" \
+  at screen sx(distance_left + square / 2), screen sy(title_room - 16) center font ",11"
+unset ytics
+set y2tics out nomirror scale 0.5 font ",9"
+set cbrange [distance_low:distance_high]
+set cbtics distance_low, distance_tick, distance_high
+set palette defined (0 "#440154", 0.25 "#3b528b", 0.5 "#21918c", 0.75 "#5ec962", 1 "#fde725")
+eval heatmap("distance", distance_other, down_right)
+unset label 2
+
+if (clustered) {
+  # The tree: a join's two branches rise from its groups to its height; those that are
+  # not finite, dashed, above tree_top.
+  unset colorbox
+  unset y2tics
+  set style line 1 dashtype 2 linewidth 1 linecolor rgb "#6e6e6e"
+  set border 0
+
+  # Along the top: positions across, heights up; the scale on the left.
+  set tmargin at screen sy(title_room)
+  set bmargin at screen sy(title_room + tree_room)
+  set xrange [0.5:20.5]
+  set yrange [0:tree_height]
+  unset xtics
+  set ytics 0, tree_tick, tree_top out nomirror scale 0.5 font ",9"
+  if (tree_height > tree_top) { set ytics add ("not finite" (tree_top + tree_height) / 2) }
+  plot "dendrogram.tsv" using 1:($5 > 0 ? $2 : NaN):($3 - $1):($4 - $2) with vectors nohead linewidth 1.2 linecolor rgb "black", \
+       "" using 1:($5 > 0 ? NaN : $2):($3 - $1):($4 - $2) with vectors nohead linestyle 1
+
+  # Along the left: heights leftward, positions down; the scale below.
+  set lmargin at screen sx(tree_left)
+  set rmargin at screen sx(tree_left + tree_room)
+  set tmargin at screen sy(square_top)
+  set bmargin at screen sy(square_bottom)
+  set xrange [tree_height:0]
+  set yrange [20.5:0.5]
+  unset ytics
+  set xtics 0, tree_tick, tree_top out nomirror scale 0.5 font ",9" rotate by 90 right
+  if (tree_height > tree_top) { set xtics add ("not finite" (tree_top + tree_height) / 2) }
+  set label 4 "tree height: the average\ndistance of the two groups" center font ",9" \
+    at screen sx(tree_left + tree_room / 2), screen sy(square_bottom + 74)
+  plot "dendrogram.tsv" using ($5 > 0 ? $2 : NaN):1:($4 - $2):($3 - $1) with vectors nohead linewidth 1.2 linecolor rgb "black", \
+       "" using ($5 > 0 ? NaN : $2):1:($4 - $2):($3 - $1) with vectors nohead linestyle 1
+  unset label 4
+}
+
+# The title, over the whole picture: its lines from title.tsv.
+unset colorbox
+unset xtics
+unset ytics
+unset y2tics
+unset x2tics
+set border 0
+set lmargin at screen 0
+set rmargin at screen 1
+set tmargin at screen 1
+set bmargin at screen 0
+set xrange [0:1]
+set yrange [0:1]
+plot "title.tsv" using (0.5):(sy(30 + 24 * $0)):(stringcolumn(1)) with labels center font ",13"
+
+unset multiplot
+set output

@@ -1,0 +1,471 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""Tests of price_correlation_plot: names and the run directory's name reach gnuplot as
+data and come back out as they are, hostile ones running nothing; the command line and
+its refusals; the title, the notes and the distance scale; the tree picture and its
+layout (deterministic, lengths that follow the distances, names that do not overlap,
+the clustering's groups).
+
+Run by ctest; by hand: /usr/bin/python3 -B tests/commands/plot_command_test.py
+"""
+
+import datetime
+import math
+import os
+import random
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.dont_write_bytecode = True
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+COMMANDS = os.path.join(ROOT, "commands")
+COMMAND = os.path.join(COMMANDS, "price_correlation_plot")
+sys.path.insert(0, COMMANDS)
+from price_correlation_tools import plotting, run_files, structure, tree_layout  # noqa: E402
+
+GNUPLOT = shutil.which("gnuplot")
+NEATO = shutil.which("neato")
+if GNUPLOT is None or NEATO is None:
+    print("SKIPPED: the pictures need gnuplot and Graphviz's neato "
+          "(Debian: apt-get install gnuplot-nox graphviz)")
+    sys.exit(0)
+
+
+def sector_matrices(generator, nan_series=None, infinite_pair=None):
+    """Correlations and distances of 20 series in four sectors of five, as the tool
+    writes their texts: within a sector 0.5 to 0.8, across 0.05 to 0.3. nan_series
+    (0-based) gets nan throughout, as a price that never moves does; infinite_pair
+    gets -inf and inf."""
+    rho = [[1.0] * 20 for _ in range(20)]
+    for i in range(20):
+        for j in range(i + 1, 20):
+            same = i // 5 == j // 5
+            rho[i][j] = rho[j][i] = generator.uniform(0.5, 0.8) if same \
+                else generator.uniform(0.05, 0.3)
+    cross = [[f"{rho[i][j]:.6g}" for j in range(20)] for i in range(20)]
+    distance = [["0" if i == j else f"{math.sqrt(2 * (1 - rho[i][j])):.6g}"
+                 for j in range(20)] for i in range(20)]
+    if nan_series is not None:
+        for k in range(20):
+            for matrix in (cross, distance):
+                matrix[nan_series][k] = matrix[k][nan_series] = "nan"
+    if infinite_pair is not None:
+        a, b = infinite_pair
+        cross[a][b] = cross[b][a] = "-inf"
+        distance[a][b] = distance[b][a] = "inf"
+    return cross, distance
+
+
+def write_matrix(path, texts):
+    with open(path, "w", encoding="utf-8", newline="") as file:
+        file.writelines("".join(text + "\t" for text in row) + "\n" for row in texts)
+
+
+def write_run(directory, seed=1, names=None, dates=None, **matrices):
+    os.makedirs(directory, exist_ok=True)
+    cross, distance = sector_matrices(random.Random(seed), **matrices)
+    write_matrix(os.path.join(directory, "cross.txt"), cross)
+    write_matrix(os.path.join(directory, "distance.txt"), distance)
+    for name, lines in (("names.txt", names), ("dates.txt", dates)):
+        if lines is not None:
+            with open(os.path.join(directory, name), "w", encoding="utf-8") as file:
+                file.writelines(line + "\n" for line in lines)
+    return directory
+
+
+def weekdays(count):
+    day, days = datetime.date(2024, 1, 1), []
+    while len(days) < count:
+        if day.weekday() < 5:
+            days.append(day.isoformat())
+        day += datetime.timedelta(days=1)
+    return days
+
+
+def png_size(path):
+    """The width and height a PNG's header gives, or None if it is no PNG."""
+    with open(path, "rb") as file:
+        header = file.read(24)
+    if header[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
+
+
+def hostile_names():
+    """Names that run `touch $MARKER` if gnuplot or a shell took them for code, and
+    names that a careless data file would cut or change; 20 in all."""
+    names = ["`touch $MARKER`", "$(touch $MARKER)", '" . system("touch $MARKER") . "',
+             "' . system('touch $MARKER') . '", '\\" . system("touch $MARKER") . \\"',
+             "`", '"', "'", "\\", "\\0042 \\n \\t \\", '"Quoted"', 'Oil "2"', "it's",
+             "<b>tag</b>", "# not a comment", "  two spaces first", "%s %d 100%",
+             "{x}_^@&~", "NaN", "Énergie ✓ 株"]
+    assert len(names) == 20 and len(set(names)) == 20
+    return names
+
+
+class Scratch(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp()
+        self.marker = os.path.join(self.scratch, "ran")
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch)
+
+    def run_plot(self, *arguments, env=None, cwd=None):
+        environment = dict(os.environ, MARKER=self.marker, **(env or {}))
+        return subprocess.run([COMMAND, *arguments], capture_output=True, text=True,
+                              env=environment, cwd=cwd or self.scratch, check=False)
+
+    def expect_picture(self, done, path, size=None):
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, "", ""))
+        self.assertFalse(os.path.exists(self.marker), "a name ran as a command")
+        drawn = png_size(path)
+        self.assertIsNotNone(drawn, f"{path} is no PNG")
+        if size is not None:
+            self.assertEqual(drawn, size)
+
+
+class NamesAreData(Scratch):
+    def test_gnuplot_reads_every_text_back_as_it_was_written(self):
+        # gnuplot itself reads the field back and writes what it read into a table.
+        texts = hostile_names() + ["a\\0042b", "ends in a backslash\\", "x\"y\"z"]
+        with open(os.path.join(self.scratch, "texts.tsv"), "w", encoding="utf-8") as file:
+            file.writelines(f"{k}\t{plotting.gnuplot_text(text)}\n"
+                            for k, text in enumerate(texts))
+        script = ('set datafile separator "\\t"; set datafile commentschars ""; '
+                  'set table "read.txt"; '
+                  'plot "texts.tsv" using 1:(0):(stringcolumn(2)) with table')
+        done = subprocess.run([GNUPLOT, "-d", "-e", script], cwd=self.scratch,
+                              capture_output=True, text=True, check=False,
+                              env=dict(os.environ, MARKER=self.marker))
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        with open(os.path.join(self.scratch, "read.txt"), encoding="utf-8") as file:
+            # Each field of a table line follows a tab and one space.
+            read = [line.split("\t", 2)[2][1:] for line in file.read().splitlines() if line]
+        self.assertEqual(read, texts)
+        self.assertFalse(os.path.exists(self.marker))
+
+    def test_hostile_names_and_run_directory_run_nothing_and_reach_gnuplot_as_data_only(self):
+        # A gnuplot that keeps a copy of what it was given, then draws.
+        capture = os.path.join(self.scratch, "capture")
+        fake = os.path.join(self.scratch, "bin")
+        os.mkdir(fake)
+        with open(os.path.join(fake, "gnuplot"), "w", encoding="utf-8") as file:
+            file.write(f'#!/bin/sh\nmkdir -p "$CAPTURE/$$"\ncp ./* "$CAPTURE/$$/"\n'
+                       f'printf "%s\\n" "$(pwd)" "$@" > "$CAPTURE/$$/argv"\n'
+                       f'exec {GNUPLOT} "$@"\n')
+        os.chmod(os.path.join(fake, "gnuplot"), 0o755)
+        names = hostile_names()
+        run = write_run(os.path.join(self.scratch, 'run `touch $MARKER` $(touch $MARKER) '
+                                     '" . system("touch $MARKER") . "'),
+                        names=names, nan_series=2, infinite_pair=(7, 9), dates=weekdays(253))
+        cases = [
+            {"why": "named", "options": ["--names", "names.txt"], "size": (1800, 1000)},
+            {"why": "named and clustered", "options": ["--names", "names.txt", "--cluster"],
+             "size": (1800, 1000)},
+            {"why": "the tree", "options": ["--names", "names.txt", "--tree"], "size": None},
+            {"why": "numbered: only the run directory's name is the user's",
+             "options": [], "size": (1600, 760)},
+        ]
+        environment = {"PATH": fake + os.pathsep + os.environ["PATH"], "CAPTURE": capture}
+        for case in cases:
+            with self.subTest(case["why"]):
+                shutil.rmtree(capture, ignore_errors=True)
+                picture = os.path.join(self.scratch, "picture.png")
+                done = self.run_plot(*case["options"], run, picture, env=environment,
+                                     cwd=run)
+                self.expect_picture(done, picture, case["size"])
+                os.remove(picture)
+                (drawn,) = os.listdir(capture)
+                given = os.path.join(capture, drawn)
+                with open(os.path.join(given, "argv"), encoding="utf-8") as file:
+                    directory, *argv = file.read().splitlines()
+                # Run in a private directory, on a script of the package's own.
+                self.assertEqual(argv[:2], ["-d", "-c"])
+                self.assertEqual(os.path.dirname(argv[2]), plotting.SCRIPTS)
+                self.assertNotIn("touch", directory)
+                # Numbers only in what gnuplot loads as commands.
+                with open(os.path.join(given, "parameters.gp"), encoding="ascii") as file:
+                    for line in file.read().splitlines():
+                        self.assertRegex(line, r"^[a-z_]+ = -?[0-9.]+(e[-+][0-9]+)?$")
+                # Every name in the data files, each exactly once where names are listed.
+                labels = "nodes.tsv" if "--tree" in case["options"] else "labels.tsv"
+                with open(os.path.join(given, labels), encoding="utf-8") as file:
+                    fields = [line.split("\t")[-1] for line in file.read().splitlines()]
+                shown = names if case["options"] else [str(k) for k in range(1, 21)]
+                self.assertEqual(sorted(fields), sorted(map(plotting.gnuplot_text, shown)))
+                with open(os.path.join(given, "title.tsv"), encoding="utf-8") as file:
+                    title, window = file.read().splitlines()
+                # The field's closing quote follows what the picture says of the run.
+                self.assertTrue(title.startswith(
+                    plotting.gnuplot_text(f"price_correlation: {run}")[:-1] + "   ("))
+                self.assertEqual(window, plotting.gnuplot_text(
+                    "prices of 2024-01-01 to 2024-12-18: 253 days, 252 daily log returns"))
+        self.assertFalse(os.path.exists(self.marker))
+
+
+class CommandLine(Scratch):
+    def test_help_and_version(self):
+        for option in ("--help", "-h"):
+            done = self.run_plot(option)
+            self.assertEqual((done.returncode, done.stderr), (0, ""))
+            self.assertTrue(done.stdout.startswith("usage: price_correlation_plot "))
+            for option in ("--names FILE", "--cluster", "--tree", "[RUN_DIRECTORY] [OUTPUT.png]",
+                           "dates.txt"):
+                self.assertIn(option, done.stdout)
+        done = self.run_plot("--version")
+        self.assertEqual((done.returncode, done.stdout, done.stderr),
+                         (0, "price_correlation_plot 1.0.0\n", ""))
+
+    def test_refusals_leave_no_picture(self):
+        good = write_run(os.path.join(self.scratch, "good"))
+        failed = write_run(os.path.join(self.scratch, "failed"))
+        nan_row = "\t".join(["nan"] * 20) + "\t\n"
+        for name in ("cross.txt", "distance.txt"):
+            with open(os.path.join(failed, name), "w", encoding="utf-8") as file:
+                file.write(nan_row * 20)
+        asymmetric = write_run(os.path.join(self.scratch, "asymmetric"))
+        cross, _ = sector_matrices(random.Random(1))
+        cross[3][6] = "0.123"
+        write_matrix(os.path.join(asymmetric, "cross.txt"), cross)
+        dated = write_run(os.path.join(self.scratch, "dated"), dates=["2024-01-02"])
+        cases = [
+            {"why": "a picture that is not a PNG", "arguments": [good, "picture.jpg"],
+             "status": 2, "says": "price_correlation_plot: the picture is a PNG: "
+                                  "'picture.jpg' does not end in .png; name it NAME.png"},
+            {"why": "the tree and the clustered heatmaps at once",
+             "arguments": ["--tree", "--cluster", good], "status": 2,
+             "says": "--tree draws the tree and --cluster orders the heatmaps"},
+            {"why": "an option it does not know", "arguments": ["--colour", good],
+             "status": 2, "says": "unrecognized arguments: --colour"},
+            {"why": "three paths", "arguments": [good, "a.png", "b.png"], "status": 2,
+             "says": "unrecognized arguments: b.png"},
+            {"why": "what a failed run leaves: nan everywhere",
+             "arguments": [failed, "picture.png"], "status": 1,
+             "says": f"price_correlation_plot: {failed}/cross.txt: every correlation off "
+                     "the diagonal is nan; the run of price_correlation that wrote it "
+                     "probably failed"},
+            {"why": "a matrix the tool does not write: not symmetric",
+             "arguments": [asymmetric, "picture.png"], "status": 1,
+             "says": f"{asymmetric}/cross.txt: line 4, value 7 differs from line 7, value 4"},
+            {"why": "no matrices at all", "arguments": [self.scratch, "picture.png"],
+             "status": 1, "says": f"{self.scratch}/cross.txt: cannot be read"},
+            {"why": "a dates.txt of one date", "arguments": [dated, "picture.png"],
+             "status": 1, "says": f"{dated}/dates.txt: holds 1 lines"},
+            {"why": "a names file of 19 names",
+             "arguments": ["--names", os.path.join(good, "cross.txt"), "--tree", good,
+                           "picture.png"],
+             "status": 1, "says": "line 1: the name "},
+            {"why": "a folder that is not there",
+             "arguments": [good, os.path.join(self.scratch, "none", "picture.png")],
+             "status": 1, "says": f"{self.scratch}/none: no such directory"},
+        ]
+        for case in cases:
+            with self.subTest(case["why"]):
+                done = self.run_plot(*case["arguments"])
+                self.assertEqual(done.returncode, case["status"], done.stderr)
+                # One line says what is wrong; a wrong command line gets the usage first.
+                lines = done.stderr.splitlines()
+                self.assertIn(case["says"], lines[-1])
+                self.assertTrue(lines[-1].startswith("price_correlation_plot: "))
+                if case["status"] == 1:
+                    self.assertEqual(len(lines), 1, done.stderr)
+                else:
+                    self.assertTrue(lines[0].startswith("usage: "))
+                self.assertNotIn("Traceback", done.stderr)
+                self.assertEqual(done.stdout, "")
+                for directory in (self.scratch, good):
+                    self.assertFalse([name for name in os.listdir(directory)
+                                      if name.endswith((".png", ".jpg"))])
+
+    def test_a_picture_that_cannot_be_written_leaves_the_earlier_one(self):
+        run = write_run(os.path.join(self.scratch, "run"))
+        earlier = os.path.join(run, "matrices.png")
+        with open(earlier, "wb") as file:
+            file.write(b"earlier")
+        os.chmod(run, stat.S_IRUSR | stat.S_IXUSR)
+        try:
+            if os.access(run, os.W_OK):
+                self.skipTest("a read-only folder is writable all the same (root)")
+            done = self.run_plot(run)
+        finally:
+            os.chmod(run, stat.S_IRWXU)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(f"{run}/matrices.png: cannot be written", done.stderr)
+        with open(earlier, "rb") as file:
+            self.assertEqual(file.read(), b"earlier")
+
+    def test_default_outputs_in_the_run_directory_and_the_same_bytes_each_time(self):
+        run = write_run(os.path.join(self.scratch, "run"), nan_series=2, infinite_pair=(7, 9))
+        for options, name in (([], "matrices.png"), (["--tree"], "tree.png")):
+            with self.subTest(name):
+                self.expect_picture(self.run_plot(*options, "run"),
+                                    os.path.join(run, name))
+                with open(os.path.join(run, name), "rb") as file:
+                    first = file.read()
+                self.expect_picture(self.run_plot(*options, "run"), os.path.join(run, name))
+                with open(os.path.join(run, name), "rb") as file:
+                    self.assertEqual(file.read(), first, "drawn again, it differs")
+        # In place: the run directory is ".".
+        self.expect_picture(self.run_plot("--cluster", cwd=run), os.path.join(run, "matrices.png"))
+
+
+class Pictures(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch)
+
+    def test_title_names_the_run_directory_as_given_and_the_window(self):
+        dates = ["2024-01-02", "2024-01-03", "2024-06-28"]
+        run = run_files.Run(".", None, None, None, False, None)
+        self.assertEqual(plotting.title_lines(run, "x"), ["price_correlation: .   (x)"])
+        run = run_files.Run("../runs/2024 Q1\tnew", None, None, None, False, dates)
+        self.assertEqual(plotting.title_lines(run, "x"), [
+            "price_correlation: ../runs/2024 Q1\\tnew   (x)",
+            "prices of 2024-01-02 to 2024-06-28: 3 days, 2 daily log returns"])
+
+    def test_notes_for_cells_that_are_not_finite_only_where_there_are_some(self):
+        for matrices, other in (({}, False), ({"nan_series": 2}, True),
+                                ({"infinite_pair": (7, 9)}, True)):
+            with self.subTest(matrices=matrices):
+                run = run_files.read_run(write_run(os.path.join(self.scratch, "run"),
+                                                   **matrices))
+                _, numbers = plotting.matrix_files(run, list(range(1, 21)), None)
+                self.assertEqual((numbers["cross_other"], numbers["distance_other"]),
+                                 (other, other))
+
+    def test_distance_colours_span_the_finite_distances_rounded_outward(self):
+        cases = [
+            {"why": "the example's band", "least": 0.614950, "greatest": 1.33255,
+             "scale": (0.6, 1.35, 0.1)},
+            {"why": "ends already on a step stay", "least": 0.65, "greatest": 1.0,
+             "scale": (0.65, 1.0, 0.05)},
+            {"why": "one distance everywhere still spans a step", "least": 0.7,
+             "greatest": 0.7, "scale": (0.7, 0.75, 0.05)},
+            {"why": "identical series (0) to opposite ones (2)", "least": 0.0,
+             "greatest": 2.0, "scale": (0.0, 2.0, 0.25)},
+        ]
+        for case in cases:
+            with self.subTest(case["why"]):
+                texts = [["0" if i == j else repr(case["least"] if (i, j) in ((0, 1), (1, 0))
+                                                  else case["greatest"])
+                          for j in range(20)] for i in range(20)]
+                matrix = run_files.Matrix("distance.txt", texts,
+                                          [[float(text) for text in row] for row in texts])
+                least, greatest, low, high, tick = plotting.distance_scale(matrix)
+                self.assertEqual((least, greatest), (case["least"], case["greatest"]))
+                self.assertEqual((low, high, tick), case["scale"])
+
+    def test_dendrogram_branches_rise_from_their_groups_and_joins_not_finite_stand_above(self):
+        joins = [(1, 2, 0.5, 2), ("1", 3, math.inf, 3)]
+        segments, top, height = plotting.dendrogram_segments([1, 2, 3], joins)
+        # The finite part ends at the next quarter above 0.5; the one join that is not
+        # finite stands a tenth of that higher, the drawing's top another tenth above.
+        self.assertEqual((top, height), (0.5, 0.5 + 2 * 0.05))
+        self.assertEqual(segments, [
+            (1.0, 0.0, 1.0, 0.5, True), (1.0, 0.5, 2.0, 0.5, True), (2.0, 0.5, 2.0, 0.0, True),
+            (1.5, 0.5, 1.5, 0.55, False), (1.5, 0.55, 3.0, 0.55, False),
+            (3.0, 0.55, 3.0, 0.0, False)])
+
+
+def ranks(values):
+    order = sorted(range(len(values)), key=values.__getitem__)
+    result = [0] * len(values)
+    for rank, index in enumerate(order):
+        result[index] = rank
+    return result
+
+
+def spearman(a, b):
+    ra, rb = ranks(a), ranks(b)
+    n = len(a)
+    return 1 - 6 * sum((x - y) ** 2 for x, y in zip(ra, rb)) / (n * (n * n - 1))
+
+
+class TreeLayout(unittest.TestCase):
+    def layout(self, seed=3, names=None, **matrices):
+        _, texts = sector_matrices(random.Random(seed), **matrices)
+        distances = [[float(text) for text in row] for row in texts]
+        links = structure.minimum_spanning_tree(distances)
+        names = names or [f"Series {k}" for k in range(1, 21)]
+        return distances, links, tree_layout.layout_tree(distances, links, names)
+
+    def test_the_same_layout_every_time(self):
+        first = self.layout()[2]
+        second = self.layout()[2]
+        self.assertEqual((first.positions, first.groups, first.width, first.height),
+                         (second.positions, second.groups, second.width, second.height))
+
+    def test_links_grow_with_distance_and_names_do_not_overlap(self):
+        long_names = [f"{'Very long company name ' * (k % 3)}Series {k}" for k in range(1, 21)]
+        cases = [
+            {"why": "short names", "names": None},
+            {"why": "names of up to 54 characters", "names": long_names},
+            {"why": "a series of nan and an infinite pair", "names": None,
+             "matrices": {"nan_series": 4, "infinite_pair": (7, 9)}},
+        ]
+        for seed in (3, 4):
+            for case in cases:
+                with self.subTest(case["why"], seed=seed):
+                    distances, links, layout = self.layout(seed, case["names"],
+                                                           **case.get("matrices", {}))
+                    self.assertEqual(len(layout.positions), 20)
+                    lengths, values = [], []
+                    for a, b in links:
+                        if math.isfinite(distances[a][b]):
+                            (x1, y1), (x2, y2) = layout.positions[a], layout.positions[b]
+                            lengths.append(math.hypot(x2 - x1, y2 - y1))
+                            values.append(distances[a][b])
+                    # Within a sector the distances differ little and the boxes push the
+                    # layout about; across the tree the order of the lengths holds.
+                    self.assertGreater(spearman(values, lengths), 0.6)
+                    for i in range(20):
+                        for j in range(i + 1, 20):
+                            (x1, y1), (x2, y2) = layout.positions[i], layout.positions[j]
+                            (w1, h1), (w2, h2) = layout.boxes[i], layout.boxes[j]
+                            self.assertTrue(abs(x1 - x2) >= (w1 + w2) / 2 or
+                                            abs(y1 - y2) >= (h1 + h2) / 2,
+                                            f"series {i + 1} and {j + 1} overlap")
+                    for x, y in layout.positions:
+                        self.assertTrue(0 <= x <= layout.width and 0 <= y <= layout.height)
+
+    def test_groups_are_the_clustering_cut_where_its_heights_rise_most(self):
+        sectors = [k // 5 for k in range(20)]
+        equal = [[0.0 if i == j else 1.0 for j in range(20)] for i in range(20)]
+        cases = [
+            {"why": "four sectors", "matrices": {}, "groups": sectors,
+             "rule": "the 4 groups of the average-linkage clustering, cut where its join "
+                     "heights rise most"},
+            {"why": "a series of nan stands alone, the sectors stay",
+             "matrices": {"nan_series": 4},
+             "groups": [0, 0, 0, 0, 1] + [k // 5 + 1 for k in range(5, 20)],
+             "rule": "the 5 groups"},
+        ]
+        for case in cases:
+            with self.subTest(case["why"]):
+                _, texts = sector_matrices(random.Random(3), **case["matrices"])
+                groups, rule = tree_layout.cluster_groups(
+                    [[float(text) for text in row] for row in texts])
+                self.assertEqual(groups, case["groups"])
+                self.assertIn(case["rule"], rule)
+        groups, rule = tree_layout.cluster_groups(equal)
+        self.assertEqual(groups, [0] * 20)
+        self.assertIn("no join height stands out", rule)
+
+    def test_neato_is_given_node_numbers_and_sizes_only(self):
+        names = hostile_names()
+        boxes = [tree_layout.label_box(name) for name in names]
+        dot = tree_layout.tree_dot([1.0] * 19, [(k, k + 1) for k in range(19)], boxes)
+        for line in dot.splitlines()[3:-1]:
+            self.assertRegex(line, r'^  n[0-9]+ (\[width=[0-9.]+, height=[0-9.]+\]|'
+                                   r'-- n[0-9]+ \[len=[0-9.]+\]);$')
+
+
+if __name__ == "__main__":
+    unittest.main()
