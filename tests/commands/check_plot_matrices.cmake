@@ -4,10 +4,10 @@
 #   cmake -DSCRIPT=commands/price_correlation_plot -DSCRATCH=dir -P check_plot_matrices.cmake
 cmake_minimum_required(VERSION 3.25)
 
-find_program(bash NAMES bash)
 find_program(gnuplot NAMES gnuplot)
-if(NOT bash OR NOT gnuplot)
-  message("SKIPPED: the picture needs bash and gnuplot (Debian: apt-get install gnuplot-nox)")
+if(NOT EXISTS /usr/bin/python3 OR NOT gnuplot)
+  message("SKIPPED: the picture needs /usr/bin/python3 and gnuplot "
+    "(Debian: apt-get install python3 gnuplot-nox)")
   return()
 endif()
 

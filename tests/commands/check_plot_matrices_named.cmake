@@ -5,12 +5,10 @@
 #   cmake -DSCRIPT=commands/price_correlation_plot -DSCRATCH=dir -P check_plot_matrices_named.cmake
 cmake_minimum_required(VERSION 3.25)
 
-find_program(bash NAMES bash)
 find_program(gnuplot NAMES gnuplot)
-find_program(python3 NAMES python3)
-if(NOT bash OR NOT gnuplot OR NOT python3)
-  message("SKIPPED: the named and clustered pictures need bash, gnuplot and python3 "
-    "(Debian: apt-get install gnuplot-nox python3)")
+if(NOT EXISTS /usr/bin/python3 OR NOT gnuplot)
+  message("SKIPPED: the named and clustered pictures need /usr/bin/python3 and gnuplot "
+    "(Debian: apt-get install python3 gnuplot-nox)")
   return()
 endif()
 

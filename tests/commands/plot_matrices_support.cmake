@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-# Helpers of the picture script's checks: run directories as the tool writes them, the
-# script's run, and the size of the PNG it draws.
+# Helpers of the picture command's checks: run directories as the tool writes them, the
+# command's run, and the size of the PNG it draws.
 
 # Writes a 20 x 20 matrix as the tool does: each value followed by a tab. Sectors of five
 # series, with series 3 nan throughout, as a price that never changes makes it, and one
@@ -36,17 +36,17 @@ function(write_run directory)
   write_matrix(${directory}/distance.txt 0 0.774597 1.22474 inf)
 endfunction()
 
-# Runs the script with the options given after the two paths; sets status, out and err
-# in the caller.
+# Runs the command itself (it starts with #!/usr/bin/python3) with the options given
+# after the two paths; sets status, out and err in the caller.
 function(plot run_directory picture)
-  execute_process(COMMAND ${bash} ${SCRIPT} ${ARGN} ${run_directory} ${picture}
+  execute_process(COMMAND ${SCRIPT} ${ARGN} ${run_directory} ${picture}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(status ${status} PARENT_SCOPE)
   set(out "${out}" PARENT_SCOPE)
   set(err "${err}" PARENT_SCOPE)
 endfunction()
 
-# Fails unless the script succeeded silently and drew a PNG of width x height pixels.
+# Fails unless the command succeeded silently and drew a PNG of width x height pixels.
 function(expect_picture picture width height)
   if(NOT status EQUAL 0 OR NOT out STREQUAL "" OR NOT err STREQUAL "")
     message(FATAL_ERROR "price_correlation_plot exited ${status}, printing: ${out}${err}")
