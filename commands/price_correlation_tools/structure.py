@@ -178,7 +178,7 @@ def spectrum(correlations):
 
     used, left_out = series_with_finite_correlations(correlations)
     if len(used) < 2:
-        return Spectrum(used, left_out, [], [], noise_band(max(len(used), 1)))
+        return Spectrum(used, left_out, [], [], noise_band(len(used)))
     matrix = numpy.array([[correlations[i][j] for j in used] for i in used])
     values, vectors = numpy.linalg.eigh(matrix)
     order = numpy.argsort(values, kind="stable")[::-1]
