@@ -242,11 +242,12 @@ def _check_order(entries, path, what=""):
 
 
 def pick_column(source, columns, field, generic, what):
-    """The price column of one series among columns (index, name): --field where given
-    (a column of that name, else one of its kind: close or adjusted close), else the
-    adjusted close, else the close, else with GENERIC the one column. Refusal naming
-    the layout for none or two."""
+    """The price column of one series among columns (index, name), by name or by the
+    field in R's TICKER.Field: --field where given (a column of that name, else one of
+    its kind, close or adjusted close), else the adjusted close, else the close, else
+    with GENERIC the one column. Refusal naming the layout WHAT for none or two."""
     path = source.path
+    names = _names(name for _, name in columns)
     if field is not None:
         wanted = key(field)
         found = [one for one in columns if key(one[1]) == wanted]
@@ -254,8 +255,8 @@ def pick_column(source, columns, field, generic, what):
             kind = ADJUSTED if wanted in ADJUSTED else CLOSE if wanted in CLOSE else ()
             found = [one for one in columns if key(one[1]) in kind]
         if not found:
-            raise Refusal(f"{path}: line 1: {what} has no column {quoted(field)} for "
-                          f"--field; its columns are {_names(name for _, name in columns)}")
+            raise Refusal(f"{path}: line 1: {what}, but none of the columns {names} is "
+                          f"{quoted(field)} of --field")
     else:
         found = [one for one in columns if key(one[1]) in ADJUSTED]
         if not found:
@@ -263,14 +264,14 @@ def pick_column(source, columns, field, generic, what):
         if not found and generic and len(columns) == 1:
             found = columns
         if not found:
-            raise Refusal(f"{path}: line 1: {what}, but none of its columns "
-                          f"({_names(name for _, name in columns)}) is a close or adjusted "
-                          "close (Close, Price, Last, Adj Close, Adjusted); name the price "
-                          "column with --field")
+            raise Refusal(f"{path}: line 1: {what}, but none of the columns {names} is a "
+                          "close or an adjusted close (Close, Price, Last, Adj Close, "
+                          "Adjusted); name the price column with --field")
     if len(found) > 1:
-        raise Refusal(f"{path}: line 1: {what} has {len(found)} columns that may be its "
-                      f"price, {_names(name for _, name in found)}; choose one with --field")
-    return found[0]
+        raise Refusal(f"{path}: line 1: {what}, and the columns "
+                      f"{_names(name for _, name in found)} may each be its price; choose "
+                      "one with --field")
+    return found[0][0]
 
 
 def _file_name(path):
@@ -304,19 +305,22 @@ def _one_row(source, header, data, dates, date_column, skipped, field):
         source.takes_field = True
         what = ("one series in the columns of a price history" if fields
                 else "one series of one column")
-        column, label = pick_column(source, others, field, True, what)
+        column = pick_column(source, others, field, True, what)
         source.layout = f"{what}, named by the file's name"
         source.series = [Series(_file_name(path), source, column,
-                                f"{path} (the series is named by its file's name)", label)]
+                                f"{path} (the series is named by its file's name)",
+                                header[column])]
     elif r_fields:
         source.takes_field = True
         source.layout = "R's columns TICKER.Field, a series per ticker"
         groups = {}
         for (column, name), match in r_fields:
-            groups.setdefault(match.group(1), []).append((column, name))
+            groups.setdefault(match.group(1), []).append((column, match.group(2)))
         for ticker, columns in groups.items():
-            column, label = pick_column(source, columns, field, False,
-                                        f"the ticker {quoted(ticker)} of R's columns")
+            column = pick_column(source, columns, field, False,
+                                 f"R's columns of the ticker {quoted(ticker)}")
+            # The same column of each ticker, as the success line names it.
+            label = "TICKER." + R_FIELD.fullmatch(header[column]).group(2)
             source.series.append(Series(ticker, source, column,
                                         f"{path}: line 1, column {column + 1}", label))
     else:
@@ -334,7 +338,8 @@ def _long_table(source, header, data, dates, ticker_column, others, field):
     path = source.path
     source.takes_field = True
     what = f"a long table, a series per name in its column {quoted(header[ticker_column])}"
-    column, label = pick_column(source, others, field, True, what)
+    column = pick_column(source, others, field, True, what)
+    label = header[column]
     source.layout = what
     by_name = {}
     for (line, row), date in zip(data, dates):
@@ -379,10 +384,11 @@ def _two_rows(source, headers, data, dates, date_column, skipped, field):
         groups.setdefault(ticker_row[column], []).append((column, field_row[column]))
     _check_order(list(zip((line for line, _ in data), dates)), path)
     for ticker, group in groups.items():
-        column, label = pick_column(source, group, field, False,
-                                    f"the ticker {quoted(ticker)} of the two-row header")
+        column = pick_column(source, group, field, False,
+                             f"the ticker {quoted(ticker)} of the two-row header")
         source.series.append(Series(ticker, source, column,
-                                    f"{path}: line {ticker_line}, column {column + 1}", label))
+                                    f"{path}: line {ticker_line}, column {column + 1}",
+                                    field_row[column]))
     for (line, row), date in zip(data, dates):
         for one in source.series:
             if row[one.column] not in MISSING:
