@@ -48,6 +48,11 @@ CORRELATION_STOPS = ((-1.0, "#2166ac"), (-0.5, "#92c5de"), (0.0, "#f7f7f7"),
 # The distance scale: sequential, dark (close) to light (far), viridis as in the
 # pictures, its ends fitted to the matrix's finite distances between two series.
 VIRIDIS = ("#440154", "#3b528b", "#21918c", "#5ec962", "#fde725")
+# Its ends: whole steps of DISTANCE_STEP; its ticks: the first of TICK_STEPS that makes
+# at most MOST_TICKS intervals.
+DISTANCE_STEP = 0.05
+TICK_STEPS = (0.05, 0.1, 0.2, 0.25, 0.5, 1.0)
+MOST_TICKS = 8
 NOT_FINITE_FILL = "#b4b4b4"
 NOT_FINITE_HATCH = "#6e6e6e"
 # Groups of the tree: Okabe and Ito's palette, told apart by colour-blind readers.
@@ -149,19 +154,28 @@ def correlation_scale():
 
 
 def distance_scale(distances):
-    """Viridis from the least to the greatest finite distance between two series; the
-    diagonal's 0 takes the darkest colour. Without two such distances, 0 to 2."""
+    """Viridis over the finite distances between two series, its ends rounded outward
+    to whole steps of DISTANCE_STEP, as the PNG's scale; the diagonal's 0 takes the
+    darkest colour. Without such a distance, 0 to 2."""
     count = len(distances)
     finite = [distances[i][j] for i in range(count) for j in range(count)
               if i != j and math.isfinite(distances[i][j])]
-    low, high = (min(finite), max(finite)) if finite else (0.0, 2.0)
-    if high <= low:
-        low, high = max(0.0, low - 0.5), low + 0.5
+    if finite:
+        # round() first, so that a least of 0.65 held as 0.6499999... stays 0.65.
+        low = DISTANCE_STEP * math.floor(round(min(finite) / DISTANCE_STEP, 6))
+        high = DISTANCE_STEP * math.ceil(round(max(finite) / DISTANCE_STEP, 6))
+        low, high = round(low, 10), round(max(high, low + DISTANCE_STEP), 10)
+    else:
+        low, high = 0.0, 2.0
+    tick = next((step for step in TICK_STEPS if (high - low) / step <= MOST_TICKS + 1e-9),
+                TICK_STEPS[-1])
+    ticks = [round(k * tick, 10) for k in range(math.ceil(round(low / tick, 6)),
+                                               math.floor(round(high / tick, 6)) + 1)]
     step = (high - low) / (len(VIRIDIS) - 1)
     stops = tuple((low + k * step, colour) for k, colour in enumerate(VIRIDIS))
-    return Scale(stops, [low, (low + high) / 2, high],
-                 f"fitted to the distances between two series, {low:.3g} to {high:.3g}; "
-                 "the diagonal's 0 is drawn darkest")
+    return Scale(stops, ticks,
+                 f"sequential, fitted to the distances between two series, {low:.3g} "
+                 f"to {high:.3g}, dark for close; the diagonal's 0 is drawn darkest")
 
 
 # --- The heatmaps --------------------------------------------------------------------
