@@ -21,7 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 EXAMPLE = os.path.join(SOURCE, "example")
 REPORT = os.path.join(SOURCE, "commands", "price_correlation_report")
-WIDTH, HEIGHT = 1400, 1900
+WIDTH, HEIGHT = 1400, 1395
 
 
 def browser(scratch):
@@ -59,7 +59,7 @@ def main(arguments):
             cell = driver.find_element("css selector", '#rho-map rect[data-r="10"][data-c="12"]')
             ActionChains(driver).move_to_element(cell).perform()
             shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
-                "format": "png", "captureBeyondViewport": False,
+                "format": "png", "captureBeyondViewport": True,
                 "clip": {"x": 0, "y": 0, "width": WIDTH, "height": HEIGHT, "scale": 1}})
         finally:
             driver.quit()
