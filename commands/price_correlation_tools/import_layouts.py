@@ -137,6 +137,13 @@ def read_rows(text, separator, path):
         for row in reader:
             rows.append((reader.line_num, row))
     except csv.Error as error:
+        if "field limit" in str(error):
+            raise Refusal(f"{path}: line {reader.line_num}: a field runs on past "
+                          f"{csv.field_size_limit()} characters, as after a quote that is "
+                          "never closed; check the file's quotes") from None
+        if "unexpected end of data" in str(error):
+            raise Refusal(f"{path}: line {reader.line_num}: the file ends inside a quoted "
+                          "field; close its quote") from None
         raise Refusal(f"{path}: line {reader.line_num}: {error}") from None
     # Spreadsheets end the file with an empty line; an empty line before data is a fault.
     while rows and rows[-1][1] == []:
@@ -191,7 +198,8 @@ def read_file(path, field, order):
         if not row:
             raise Refusal(f"{path}: line {line} is empty")
         if len(row) != width:
-            raise Refusal(f"{path}: line {line}: {len(row)} fields; the header has {width}")
+            fields = "1 field" if len(row) == 1 else f"{len(row)} fields"
+            raise Refusal(f"{path}: line {line}: {fields}; the header has {width}")
     if date_column >= width:
         date_column = 0
     dates = import_dates.read_dates([(line, row[date_column]) for line, row in data],
