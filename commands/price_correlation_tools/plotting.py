@@ -50,6 +50,10 @@ PIXELS_PER_POINT = 1.4
 GROUP_COLOURS = (0x77AADD, 0xEE8866, 0xEEDD88, 0xFFAABB, 0x99DDFF, 0x44BB99, 0xBBCC33,
                  0xAAAA00)
 OTHER_GROUP_COLOUR = 0xDDDDDD
+# The tree's legend shows a bar of the first of these distances that fits.
+BAR_DISTANCES = (0.5, 0.25, 0.1, 0.05)
+# The colour of a legend line that has no swatch: a heading.
+NO_SWATCH = 0xFFFFFF
 
 
 def parse(arguments):
@@ -234,38 +238,44 @@ def matrix_files(run, order, joins):
 
 def tree_files(run, layout, links):
     """gnuplot's inputs for the tree picture, and its parameters: the tree in points as
-    neato laid it out, the legend and notes placed in pixels."""
+    neato laid it out, the legend, the title and the notes placed in pixels from the
+    picture's bottom left."""
     scale = PIXELS_PER_POINT
     pad = 12.0
+    margin = 24.0
+    legend_width = 330.0
     plot_width = (layout.width + 2 * pad) * scale
     plot_height = (layout.height + 2 * pad) * scale
+    width = math.ceil(max(margin + plot_width + margin + legend_width, 1000.0))
+
     group_count = max(layout.groups) + 1
     sizes = [layout.groups.count(group) for group in range(group_count)]
     colours = [GROUP_COLOURS[group] if group < len(GROUP_COLOURS) else OTHER_GROUP_COLOUR
                for group in range(group_count)]
     values = [run.distance.values[a][b] for a, b in links]
-    any_not_finite = not all(math.isfinite(value) for value in values)
+    # The longest of these distances whose bar leaves room for its words.
+    bar_distance = next((distance for distance in BAR_DISTANCES
+                         if distance * layout.points_per_distance * scale <= legend_width - 150),
+                        BAR_DISTANCES[-1])
 
-    legend_width = 330.0
-    margin = 24.0
     title = title_lines(run, f"minimum spanning tree of distance.txt, {len(links)} links")
-    notes = textwrap.wrap(layout.group_rule, 110) + textwrap.wrap(
-        "Each link joins two series; of all trees joining the series, this one has the "
-        "least total distance d = √(2(1 − ρ)). neato lays it out asking each link to be "
-        "as long as its distance (the bar shows 0.5), so that close series stand close.",
-        110)
-    if any_not_finite:
-        notes += textwrap.wrap("Dashed links have no finite distance (a series whose "
-                               "price never moves): the tree joins them last, drawn "
-                               f"{tree_layout.NOT_FINITE_STRETCH} times the longest "
-                               "finite link.", 110)
+    said = [layout.group_rule,
+            "Each link joins two series; of all trees joining the series, this one has the "
+            "least total distance d = √(2(1 − ρ)). neato lays it out asking each link to be "
+            f"as long as its distance (the bar shows {bar_distance:g}), so that close series "
+            "stand close."]
+    if not all(math.isfinite(value) for value in values):
+        said.append("Dashed links have no finite distance (a series whose price never "
+                    "moves): the tree takes them last, and they are drawn "
+                    f"{tree_layout.NOT_FINITE_STRETCH:g} times as long as the longest "
+                    "finite link.")
+    # Notes at 11 points take about 9 pixels a character.
+    notes = [line for sentence in said
+             for line in textwrap.wrap(sentence, int((width - 2 * margin) / 9.5))]
     title_room = 40.0 + 24.0 * len(title)
     notes_room = 20.0 + 20.0 * len(notes)
-    legend_height = 60.0 + 24.0 * group_count + 60.0
-    width = margin + plot_width + margin + legend_width
-    height = title_room + max(plot_height, legend_height) + notes_room
-    width = max(width, 1000.0)
-    width, height = math.ceil(width), math.ceil(height)
+    legend_height = 40.0 + 24.0 * group_count + 60.0
+    height = math.ceil(title_room + max(plot_height, legend_height) + notes_room)
 
     nodes = []
     for index, name in enumerate(run.names):
@@ -276,31 +286,30 @@ def tree_files(run, layout, links):
     link_lines = []
     for (a, b), value in zip(links, values):
         (x1, y1), (x2, y2) = layout.positions[a], layout.positions[b]
-        link_lines.append(f"{x1!r}\t{y1!r}\t{x2 - x1!r}\t{y2 - y1!r}\t{int(math.isfinite(value))}")
+        link_lines.append(f"{x1!r}\t{y1!r}\t{x2 - x1!r}\t{y2 - y1!r}\t"
+                          f"{int(math.isfinite(value))}")
 
-    # The legend, in pixels from the picture's bottom left: a swatch and its words.
+    # The legend: a heading (no swatch: colour white), a swatch and its words a group.
     legend_left = margin + plot_width + margin
     top = height - title_room
-    legend = [f"{legend_left!r}\t{top - 10!r}\t{0xFFFFFF}\t"
+    legend = [f"{legend_left!r}\t{top - 10!r}\t{NO_SWATCH}\t"
               + gnuplot_text("Node colours: groups of the clustering")]
     for group in range(group_count):
-        y = top - 40 - 24 * group
-        legend.append(f"{legend_left!r}\t{y!r}\t{colours[group]}\t"
+        legend.append(f"{legend_left!r}\t{top - 40 - 24 * group!r}\t{colours[group]}\t"
                       + gnuplot_text(f"group {group + 1}: {sizes[group]} series"))
     bar_y = top - 40 - 24 * group_count - 20
-    bar_length = 0.5 * layout.points_per_distance * scale
-    texts = [gnuplot_text(line) for line in title]
+    bar_length = bar_distance * layout.points_per_distance * scale
     files = {"nodes.tsv": nodes, "links.tsv": link_lines, "legend.tsv": legend,
-             "title.tsv": texts, "notes.tsv": [gnuplot_text(line) for line in notes],
+             "title.tsv": [gnuplot_text(line) for line in title],
+             "notes.tsv": [gnuplot_text(line) for line in notes],
              "bar.tsv": [f"{legend_left!r}\t{bar_y!r}\t{bar_length!r}\t0\t"
-                         + gnuplot_text("a distance of 0.5")]}
-    numbers = {"width": width, "height": height, "title_lines": len(title),
-               "plot_left": margin, "plot_bottom": notes_room + max(0.0, legend_height - plot_height),
-               "plot_width": plot_width, "plot_height": plot_height,
+                         + gnuplot_text(f"a distance of {bar_distance:g}")]}
+    numbers = {"width": width, "height": height, "no_swatch": NO_SWATCH,
+               "plot_left": margin, "plot_width": plot_width, "plot_height": plot_height,
+               "plot_bottom": notes_room + max(0.0, legend_height - plot_height),
                "x_low": -pad, "x_high": layout.width + pad,
                "y_low": -pad, "y_high": layout.height + pad,
-               "note_lines": len(notes), "not_finite_links": any_not_finite,
-               "swatch": 18.0, "legend_left": legend_left}
+               "note_lines": len(notes), "swatch": 18.0}
     return files, numbers
 
 

@@ -21,8 +21,9 @@ LABEL_POINTS = 10.0
 LABEL_PAD_X = 5.0
 LABEL_PAD_Y = 4.0
 # A link's length in the layout is its distance times this many inches, chosen so that
-# the shortest link is still longer than the widest node, within these bounds.
-UNIT_INCHES = (1.5, 4.0)
+# the shortest link is longer than a node of the middle width, within these bounds;
+# nodes that still overlap neato moves apart.
+UNIT_INCHES = (1.5, 2.5)
 # The most groups a picture colours apart (the palettes have this many colours).
 MOST_GROUPS = 8
 FEWEST_GROUPS = 2
@@ -118,9 +119,9 @@ def link_lengths(distances, links, boxes):
     unit."""
     values = [distances[a][b] for a, b in links]
     finite = [value for value in values if math.isfinite(value)]
-    widest = max(max(width, height) for width, height in boxes) / POINTS_PER_INCH
+    middle = sorted(width for width, _ in boxes)[len(boxes) // 2] / POINTS_PER_INCH
     shortest = min((value for value in finite if value > 0), default=1.0)
-    unit = min(max((widest + 0.25) / shortest, UNIT_INCHES[0]), UNIT_INCHES[1])
+    unit = min(max((middle + 0.25) / shortest, UNIT_INCHES[0]), UNIT_INCHES[1])
     longest = max(finite, default=1.0)
     lengths = []
     for (a, b), value in zip(links, values):
@@ -139,10 +140,11 @@ def tree_dot(lengths, links, boxes):
     and the links with their lengths."""
     lines = ["graph tree {",
              # Stress majorisation from a fixed seed: the same layout on every run.
-             # Nodes that still overlap are moved apart by scaling the whole layout,
-             # which keeps every link's length in proportion; Graphviz's other ways
-             # (prism, voronoi) move nodes one by one and shrink some links by half.
-             '  graph [mode=major, start=1, overlap=scale, sep="+6", splines=false];',
+             # Nodes that still overlap are moved apart as little as a quadratic
+             # programme can (vpsc), which keeps the links' lengths in proportion;
+             # prism shrinks some links by half, and scaling the whole layout for one
+             # close pair makes the picture large.
+             '  graph [mode=major, start=1, overlap=vpsc, sep="+6", splines=false];',
              '  node [shape=box, fixedsize=true, label=""];']
     for index, (width, height) in enumerate(boxes):
         lines.append(f"  n{index} [width={width / POINTS_PER_INCH:.4f}, "

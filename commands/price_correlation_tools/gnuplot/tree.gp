@@ -8,7 +8,8 @@
 #                   and the tree's range in points;
 #   nodes.tsv       "x y half-width half-height colour name", in points;
 #   links.tsv       "x y dx dy finite", in points;
-#   legend.tsv      "x y colour text", in pixels from the bottom left;
+#   legend.tsv      "x y colour text", in pixels from the bottom left; a line of
+#                   the colour no_swatch is a heading;
 #   bar.tsv         "x y length 0 text", in pixels;
 #   title.tsv, notes.tsv   their lines.
 # Every text is data, read with stringcolumn(), never a command: the names and the run
@@ -49,9 +50,9 @@ set tmargin at screen 1
 set xrange [0:width]
 set yrange [0:height]
 set style fill solid 1.0 border rgb "#333333"
-plot "legend.tsv" using ($1 + swatch / 2):($3 == 16777215 ? NaN : $2):(swatch / 2):(swatch / 2):3 \
+plot "legend.tsv" using ($1 + swatch / 2):($3 == no_swatch ? NaN : $2):(swatch / 2):(swatch / 2):3 \
        with boxxyerror fillcolor rgb variable, \
-     "" using ($3 == 16777215 ? $1 : $1 + swatch + 10):2:(stringcolumn(4)) with labels left font ",11", \
+     "" using ($3 == no_swatch ? $1 : $1 + swatch + 10):2:(stringcolumn(4)) with labels left font ",11", \
      "bar.tsv" using 1:2:3:4 with vectors nohead linewidth 2 linecolor rgb "#444444", \
      "" using ($1 + $3 + 10):2:(stringcolumn(5)) with labels left font ",11", \
      "title.tsv" using (width / 2):(height - 30 - 24 * $0):(stringcolumn(1)) with labels center font ",13", \
