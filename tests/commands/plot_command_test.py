@@ -233,6 +233,12 @@ class CommandLine(Scratch):
         cross[3][6] = "0.123"
         write_matrix(os.path.join(asymmetric, "cross.txt"), cross)
         dated = write_run(os.path.join(self.scratch, "dated"), dates=["2024-01-02"])
+        # A PATH with gnuplot alone, and one with nothing.
+        only_gnuplot = os.path.join(self.scratch, "only-gnuplot")
+        os.mkdir(only_gnuplot)
+        os.symlink(GNUPLOT, os.path.join(only_gnuplot, "gnuplot"))
+        nothing = os.path.join(self.scratch, "nothing")
+        os.mkdir(nothing)
         cases = [
             {"why": "a picture that is not a PNG", "arguments": [good, "picture.jpg"],
              "status": 2, "says": "price_correlation_plot: the picture is a PNG: "
@@ -260,13 +266,19 @@ class CommandLine(Scratch):
              "arguments": ["--names", os.path.join(good, "cross.txt"), "--tree", good,
                            "picture.png"],
              "status": 1, "says": "line 1: the name "},
+            {"why": "no gnuplot", "arguments": [good, "picture.png"], "env": {"PATH": nothing},
+             "status": 1, "says": "gnuplot is not installed (Debian: apt-get install gnuplot-nox)"},
+            {"why": "no neato for the tree", "arguments": ["--tree", good, "picture.png"],
+             "env": {"PATH": only_gnuplot}, "status": 1,
+             "says": "neato is not installed; the tree's layout needs it "
+                     "(Debian: apt-get install graphviz)"},
             {"why": "a folder that is not there",
              "arguments": [good, os.path.join(self.scratch, "none", "picture.png")],
              "status": 1, "says": f"{self.scratch}/none: no such directory"},
         ]
         for case in cases:
             with self.subTest(case["why"]):
-                done = self.run_plot(*case["arguments"])
+                done = self.run_plot(*case["arguments"], env=case.get("env"))
                 self.assertEqual(done.returncode, case["status"], done.stderr)
                 # One line says what is wrong; a wrong command line gets the usage first.
                 lines = done.stderr.splitlines()
