@@ -290,7 +290,9 @@ def heatmap_svg(kind, caption, matrix, other, run, found, scale):
     axis = top + grid + 4
     parts.append(f'<text class="axis" x="{left - 4}" y="{axis + 8}">0</text>'
                  f'<text class="axis far" x="{left - 4 - (DENDROGRAM_WIDTH - 4) * (0.8 if dashed else 1)}" '
-                 f'y="{axis + 8}">{highest:.3g}</text></g>')
+                 f'y="{axis + 8}">{highest:.3g}</text><text class="axis" '
+                 f'x="{left - 4 - (DENDROGRAM_WIDTH - 4) * 0.45}" y="{axis + 18}">'
+                 'average d</text></g>')
     parts.append(legend_svg(kind, scale, left, legend_top, grid))
     parts.append(hatch_pattern(kind))
     parts.append('</svg>')

@@ -379,6 +379,28 @@ class ReportInBrowser(unittest.TestCase):
                 self.assertIn(control, reached)
         self.each(check)
 
+    def test_without_javascript_the_pictures_and_tables_are_there(self):
+        def check(fixture):
+            self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+            try:
+                self.driver.get(fixture.url)
+                count = self.driver.find_elements
+                self.assertEqual(len(count(By.CSS_SELECTOR, "#rho-map rect.cell")), N * N)
+                self.assertEqual(len(count(By.CSS_SELECTOR, "#d-map rect.cell")), N * N)
+                self.assertEqual(len(count(By.CSS_SELECTOR, "#pairs tbody tr")), N * (N - 1) // 2)
+                self.assertEqual(len(count(By.CSS_SELECTOR, "svg.spectrum rect.bar")),
+                                 N - (fixture.title is not None))
+                # Controls that only a script could serve are not offered.
+                self.assertFalse(self.driver.find_element(By.ID, "mark-series").is_displayed())
+                # The planar graph's switch needs no script.
+                self.assertEqual(self.visible_links(), N - 1)
+                self.driver.find_element(By.ID, "pmfg-switch").click()
+                self.assertEqual(self.visible_links(), 3 * (N - 2))
+            finally:
+                self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled",
+                                            {"value": False})
+        self.each(check)
+
     def test_the_printed_page_cuts_nothing_off_on_a4_or_letter(self):
         def check(fixture):
             self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
