@@ -10,10 +10,11 @@ the same on every run. With --names FILE it also writes the series' names, one a
 each its sector and its series number (for example "Energy 3"), for the pictures. With
 --csv FILE it also writes the same prices as a spreadsheet would export them: a date
 column, one column a series, the names as the header, for price_correlation_import to
-turn back into the price file and the names.
+turn back into the price file and the names. With --dates FILE it also writes the
+CSV's 253 dates, YYYY-MM-DD one a line, as price_correlation_import writes dates.txt.
 
 Usage: tools/make_example.py [--names example/names.txt] [--csv example/prices.csv]
-           > example/pricesperday.txt
+           [--dates example/dates.txt] > example/pricesperday.txt
 """
 
 import datetime
@@ -28,7 +29,8 @@ STOCKS_PER_SECTOR = 5
 SECTOR_NAMES = ("Energy", "Banks", "Technology", "Utilities")
 # The CSV's first day; the days after it are the weekdays that follow.
 FIRST_DAY = datetime.date(2025, 1, 2)
-USAGE = "usage: make_example.py [--names FILE] [--csv FILE] > pricesperday.txt"
+USAGE = ("usage: make_example.py [--names FILE] [--csv FILE] [--dates FILE] "
+         "> pricesperday.txt")
 
 
 def series_names() -> list:
@@ -63,13 +65,16 @@ def main() -> None:
     arguments = sys.argv[1:]
     outputs = {}
     while arguments:
-        if len(arguments) < 2 or arguments[0] not in ("--names", "--csv") \
+        if len(arguments) < 2 or arguments[0] not in ("--names", "--csv", "--dates") \
                 or arguments[0] in outputs:
             sys.exit(USAGE)
         outputs[arguments[0]] = arguments[1]
         arguments = arguments[2:]
     if "--names" in outputs:
         write_names(outputs["--names"])
+    if "--dates" in outputs:
+        with open(outputs["--dates"], "w", encoding="utf-8", newline="\n") as file:
+            file.write("".join(day + "\n" for day in weekdays(DAYS)))
     rng = random.Random(SEED)
     stocks = []
     for sector in range(SECTORS):

@@ -891,11 +891,12 @@ class Example(Scratch):
                 self.assertEqual(self.output(name), file.read(), name)
 
     def test_the_generator_writes_the_committed_example(self):
-        written_files = {name: os.path.join(self.directory, name)
-                         for name in ("names.txt", "prices.csv", "pricesperday.txt")}
+        written_files = {name: os.path.join(self.directory, name) for name in (
+            "names.txt", "prices.csv", "pricesperday.txt", "dates.txt")}
         with open(written_files["pricesperday.txt"], "wb") as prices:
             subprocess.run([sys.executable, MAKE_EXAMPLE, "--names", written_files["names.txt"],
-                            "--csv", written_files["prices.csv"]], stdout=prices, check=True)
+                            "--csv", written_files["prices.csv"],
+                            "--dates", written_files["dates.txt"]], stdout=prices, check=True)
         for name, path in written_files.items():
             with open(path, "rb") as made, open(os.path.join(EXAMPLE, name), "rb") as committed:
                 self.assertEqual(made.read(), committed.read(), name)
