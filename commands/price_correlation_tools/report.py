@@ -600,12 +600,11 @@ def read_part(name):
                           f"{error.strerror}; the command is not installed whole") from None
 
 
-def page_data(run, found, extra):
-    """What the page's script reads: names and both matrices' texts, the clustered
-    order, and the links."""
+def page_data(run, found):
+    """What the page's script reads: the names, both matrices' texts and the clustered
+    order (0-based series, top to bottom)."""
     return {"names": run.names, "rho": run.cross.texts, "d": run.distance.texts,
-            "order": found.order, "tree": [list(link) for link in found.tree],
-            "extra": [list(link) for link in extra]}
+            "order": found.order}
 
 
 def window_text(run):
@@ -634,7 +633,7 @@ def build_page(options, run, found):
         "version": escape(f"{PROGRAM} {VERSION}"),
         "style": style,
         "script": script,
-        "data": script_json(page_data(run, found, extra)),
+        "data": script_json(page_data(run, found)),
         "summary": summary_html(run, found),
         "rho_map": heatmap_svg("rho", "Correlation ρ of the daily log returns (cross.txt)",
                                run.cross, run.distance, run, found, correlation_scale()),
@@ -680,7 +679,11 @@ def report(arguments):
     options = parse(arguments)
     output = options.output or os.path.join(options.run_directory, "report.html")
     run = run_files.read_run(options.run_directory, options.names)
-    found = structure.Structure(run)
+    try:
+        found = structure.Structure(run)
+    except ImportError as missing:
+        raise cli.Refusal(f"the structure needs {missing.name} (Debian: apt-get install "
+                          "python3-numpy python3-networkx)") from None
     page = build_page(options, run, found)
     directory, name = os.path.split(output)
     if name == "":
