@@ -112,8 +112,8 @@ def check_drawable(matrix, what):
     if not any(math.isfinite(value) for value in off_diagonal):
         kind = "nan" if all(math.isnan(value) for value in off_diagonal) else "not finite"
         raise cli.Refusal(f"{matrix.path}: every {what} off the diagonal is {kind}; the "
-                          "run of price_correlation that wrote it probably failed (too few "
-                          "prices that move?): run it again and read its message")
+                          "run of price_correlation that wrote it probably failed: run it "
+                          "again and read its message")
 
 
 def distance_scale(distance):
