@@ -114,13 +114,14 @@ def choose_separator(text, path):
         except csv.Error as error:
             errors[separator] = f"line {reader.line_num}: {error}"
             continue
-        counts[separator] = (len(first) < 2 or first[0] == first[1], first[0] if first else 0)
-    best = max(counts.values(), default=(False, 0))
-    if best[1] < 2:
+        if first and first[0] >= 2:
+            counts[separator] = (len(first) < 2 or first[0] == first[1], first[0])
+    if not counts:
         if "," in errors:
             raise Refusal(f"{path}: {errors[',']}")
         raise Refusal(f"{path}: line 1: the header names no column after the date; columns "
                       "are separated by commas, semicolons or tabs")
+    best = max(counts.values())
     chosen = [separator for separator, count in counts.items() if count == best]
     if len(chosen) > 1:
         raise Refusal(f"{path}: line 1: the header splits into {best[1]} columns at "
@@ -321,6 +322,12 @@ def _one_row(source, header, data, dates, date_column, skipped, field):
     elif r_fields:
         source.takes_field = True
         source.layout = "R's columns TICKER.Field, a series per ticker"
+        if len(r_fields) < len(others):
+            column, name = next(one for one in others
+                                if one not in [field for field, _ in r_fields])
+            raise Refusal(f"{path}: line 1, column {column + 1}: {quoted(name)} is no column "
+                          f"TICKER.Field, as {quoted(r_fields[0][0][1])} is; the file reads as "
+                          "R's columns, a series per ticker: rename or remove the column")
         groups = {}
         for (column, name), match in r_fields:
             groups.setdefault(match.group(1), []).append((column, match.group(2)))

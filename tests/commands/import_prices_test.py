@@ -660,6 +660,13 @@ class RefusesInput(Scratch):
              "arguments": ["{p.csv}"],
              "message": "{p.csv}: lines 1 to 3 are a header of 3 rows; keep one header line, "
                         "or a field row and a ticker row"},
+            {"why": "R's columns beside one that is none",
+             "files": {"p.csv": csv_text([["Index", "S1.Close", "S2"]] + [
+                 [date, price(0, day), price(1, day)] for day, date in enumerate(DATES)])},
+             "arguments": ["{p.csv}"],
+             "message": "{p.csv}: line 1, column 3: 'S2' is no column TICKER.Field, as "
+                        "'S1.Close' is; the file reads as R's columns, a series per ticker: "
+                        "rename or remove the column"},
             {"why": "a series with no price", "files": {"p.csv": csv_text(
                 [row[:-1] + ([row[-1]] if day == 0 else ["NA"])
                  for day, row in enumerate(wide_rows(DATES))])},
