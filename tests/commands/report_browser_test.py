@@ -10,6 +10,7 @@ Run by ctest; by hand: /usr/bin/python3 -B tests/commands/report_browser_test.py
 """
 
 import datetime
+import importlib.util
 import json
 import os
 import shutil
@@ -39,9 +40,12 @@ for program, package in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver
     if not os.access(program, os.X_OK):
         print(f"SKIPPED: the browser test needs {program} (Debian: apt-get install {package})")
         sys.exit(0)
-for needed, package in (("neato", "graphviz"),):
-    if shutil.which(needed) is None:
-        print(f"SKIPPED: the report's tree needs {needed} (Debian: apt-get install {package})")
+if shutil.which("neato") is None:
+    print("SKIPPED: the report's tree needs neato (Debian: apt-get install graphviz)")
+    sys.exit(0)
+for module, package in (("numpy", "python3-numpy"), ("networkx", "python3-networkx")):
+    if importlib.util.find_spec(module) is None:
+        print(f"SKIPPED: the report needs {module} (Debian: apt-get install {package})")
         sys.exit(0)
 
 N = 20
