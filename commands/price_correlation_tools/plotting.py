@@ -274,7 +274,7 @@ def tree_files(run, layout, links):
              for line in textwrap.wrap(sentence, int((width - 2 * margin) / 9.5))]
     title_room = 40.0 + 24.0 * len(title)
     notes_room = 20.0 + 20.0 * len(notes)
-    legend_height = 40.0 + 24.0 * group_count + 60.0
+    legend_height = 40.0 + 24.0 * min(group_count, len(GROUP_COLOURS) + 1) + 60.0
     height = math.ceil(title_room + max(plot_height, legend_height) + notes_room)
 
     nodes = []
@@ -294,10 +294,16 @@ def tree_files(run, layout, links):
     top = height - title_room
     legend = [f"{legend_left!r}\t{top - 10!r}\t{NO_SWATCH}\t"
               + gnuplot_text("Node colours: groups of the clustering")]
-    for group in range(group_count):
-        legend.append(f"{legend_left!r}\t{top - 40 - 24 * group!r}\t{colours[group]}\t"
-                      + gnuplot_text(f"group {group + 1}: {sizes[group]} series"))
-    bar_y = top - 40 - 24 * group_count - 20
+    entries = [(colours[group], f"group {group + 1}: {sizes[group]} series")
+               for group in range(min(group_count, len(GROUP_COLOURS)))]
+    if group_count > len(GROUP_COLOURS):
+        entries.append((OTHER_GROUP_COLOUR,
+                        f"groups {len(GROUP_COLOURS) + 1} to {group_count}: "
+                        f"{sum(sizes[len(GROUP_COLOURS):])} series"))
+    for place, (colour, words) in enumerate(entries):
+        legend.append(f"{legend_left!r}\t{top - 40 - 24 * place!r}\t{colour}\t"
+                      + gnuplot_text(words))
+    bar_y = top - 40 - 24 * len(entries) - 20
     bar_length = bar_distance * layout.points_per_distance * scale
     files = {"nodes.tsv": nodes, "links.tsv": link_lines, "legend.tsv": legend,
              "title.tsv": [gnuplot_text(line) for line in title],

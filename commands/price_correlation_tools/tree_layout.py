@@ -96,8 +96,11 @@ def cluster_groups(distances):
             best = (rise, kept, below, heights[kept])
     if best is None or best[0] <= 0:
         kept = finite
-        rule = ("Colours: the groups of the average-linkage clustering; no join height "
-                "stands out, so each group is a set of series joined by finite distances.")
+        why = ("too few of its joins are finite to cut" if best is None
+               else "no join height stands out")
+        rule = (f"Colours: the {count - kept} groups of the average-linkage clustering "
+                f"joined by finite distances; {why} into {FEWEST_GROUPS} to {MOST_GROUPS} "
+                "groups.")
     else:
         _, kept, below, above = best
         rule = (f"Colours: the {count - kept} groups of the average-linkage clustering, "

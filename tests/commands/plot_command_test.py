@@ -469,6 +469,13 @@ class TreeLayout(unittest.TestCase):
         groups, rule = tree_layout.cluster_groups(equal)
         self.assertEqual(groups, [0] * 20)
         self.assertIn("no join height stands out", rule)
+        # One finite pair: nothing to cut, each series joined only through nan apart.
+        one_pair = [[math.nan] * 20 for _ in range(20)]
+        one_pair[0][1] = one_pair[1][0] = 0.5
+        groups, rule = tree_layout.cluster_groups(one_pair)
+        self.assertEqual(groups, [0, 0] + list(range(1, 19)))
+        self.assertIn("the 19 groups", rule)
+        self.assertIn("too few of its joins are finite", rule)
 
     def test_neato_is_given_node_numbers_and_sizes_only(self):
         names = hostile_names()
