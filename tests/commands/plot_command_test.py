@@ -262,7 +262,7 @@ class CommandLine(Scratch):
              "status": 1, "says": f"{self.scratch}/cross.txt: cannot be read"},
             {"why": "a dates.txt of one date", "arguments": [dated, "picture.png"],
              "status": 1, "says": f"{dated}/dates.txt: holds 1 lines"},
-            {"why": "a names file of 19 names",
+            {"why": "a names file that is a matrix: tabs, control characters, in its names",
              "arguments": ["--names", os.path.join(good, "cross.txt"), "--tree", good,
                            "picture.png"],
              "status": 1, "says": "line 1: the name "},
