@@ -62,8 +62,10 @@ class HostileNames(unittest.TestCase):
         self.scratch = tempfile.mkdtemp()
         self.marker = os.path.join(self.scratch, "ran")
         self.names = hostile_names(self.marker)
-        # The run directory's own name is shown in the pictures' titles.
-        self.run_directory = os.path.join(self.scratch, f"run `touch {self.marker}` $(x)")
+        # The run directory's own name is shown in the pictures' titles; a file name
+        # holds no slash, so it names the marker through the environment.
+        self.run_directory = os.path.join(self.scratch,
+                                          "run `touch \"$MARKER\"` $(touch \"$MARKER\")")
         os.mkdir(self.run_directory)
 
     def tearDown(self):
@@ -72,7 +74,7 @@ class HostileNames(unittest.TestCase):
     def command(self, name, *arguments):
         done = subprocess.run([os.path.join(COMMANDS, name), *arguments],
                               cwd=self.run_directory, capture_output=True, text=True,
-                              check=False)
+                              check=False, env=dict(os.environ, MARKER=self.marker))
         self.assertEqual(done.returncode, 0, f"{name}: {done.stderr}")
         self.assertFalse(os.path.exists(self.marker), f"{name} ran a series name")
         return done
