@@ -403,6 +403,8 @@ def group_legend(run, layout):
 # --- The spectrum ---------------------------------------------------------------------
 
 def spectrum_svg(spectrum):
+    """The eigenvalues (at least one) as bars over the noise band, the market mode
+    named."""
     values = spectrum.eigenvalues
     width, height, left, bottom, top = 720, 300, 48, 36, 16
     lower, upper = spectrum.band
@@ -444,6 +446,15 @@ def spectrum_svg(spectrum):
     parts.append(f'<text class="axis-title" x="{left + (width - left) / 2}" '
                  f'y="{height - 4}">rank</text></svg>')
     return "".join(parts)
+
+
+def spectrum_figure(spectrum):
+    """The spectrum's picture with its table beside it; nothing without eigenvalues."""
+    if not spectrum.eigenvalues:
+        return ""
+    return ('<div class="spectrum-box"><figure>' + spectrum_svg(spectrum)
+            + '<figcaption>Bars above the band are orange, those inside it grey, those '
+            'below it blue.</figcaption></figure>' + spectrum_table(spectrum) + '</div>')
 
 
 def spectrum_sentence(spectrum):
@@ -527,18 +538,22 @@ def summary_html(run, found):
         mode = "none: fewer than 2 series have correlations that are all finite"
     length, not_finite_links = found.tree_length()
     central = found.central_series()
-    tree = (f"normalised length {length:.4f}, the mean distance of its {len(found.tree)} links"
-            + (f" ({not_finite_links} not finite, left out)" if not_finite_links else "")
-            + f"; most central series: {run.names[central]} (series {central + 1}), with "
-              f"{found.degrees()[central]} links")
+    if math.isfinite(length):
+        tree = (f"normalised length {length:.4f}, the mean distance of its {len(found.tree)} "
+                "links" + (f" ({not_finite_links} not finite, left out)"
+                           if not_finite_links else ""))
+    else:
+        tree = "no normalised length: none of its links is finite"
+    tree += (f"; most central series: {run.names[central]} (series {central + 1}), with "
+             f"{found.degrees()[central]} links")
     most, least = extreme_pairs(run)
     return (f'<dl class="summary"><dt>Mean correlation ρ between two series</dt>'
             f'<dd>{escape(mean_text)}</dd><dt>Market mode</dt><dd>{escape(mode)}</dd>'
             f'<dt>Minimum spanning tree</dt><dd>{escape(tree)}</dd></dl>'
-            '<div class="extremes">'
-            + link_table(run, most, f"The {len(most)} most correlated pairs", "most")
-            + link_table(run, least, f"The {len(least)} least correlated pairs", "least")
-            + '</div>')
+            + ('<div class="extremes">'
+               + link_table(run, most, f"The {len(most)} most correlated pairs", "most")
+               + link_table(run, least, f"The {len(least)} least correlated pairs", "least")
+               + '</div>' if most else ""))
 
 
 # --- Downloads -------------------------------------------------------------------------
@@ -655,9 +670,8 @@ def build_page(options, run, found):
                                  "tree-links"),
         "pmfg_table": link_table(run, found.planar_graph,
                                  "The planar graph's links, in the order kept", "pmfg-links"),
-        "spectrum": spectrum_svg(found.spectrum),
+        "spectrum": spectrum_figure(found.spectrum),
         "spectrum_sentence": escape(spectrum_sentence(found.spectrum)),
-        "spectrum_table": spectrum_table(found.spectrum),
         "pairs": pairs_table(run),
         "pair_count": str(len(run.names) * (len(run.names) - 1) // 2),
         "downloads": run_downloads(options, run, found),

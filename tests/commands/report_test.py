@@ -283,6 +283,22 @@ class Report(unittest.TestCase):
         self.assertIn('data-text="inf"', text)
         self.assertIn("left out, for correlations that are not all finite: 3", text)
 
+    def test_a_run_with_no_finite_correlation_still_gets_its_page(self):
+        directory = os.path.join(self.scratch, "flat")
+        os.mkdir(directory)
+        for name, diagonal in (("cross.txt", "1"), ("distance.txt", "0")):
+            write_lines(os.path.join(directory, name),
+                        ["".join((diagonal if i == j else "nan") + "\t" for j in range(N))
+                         for i in range(N)])
+        page = Page(self.page_of(directory))
+        shown = "".join(page.texts)
+        self.assertIn("none: no pair has a finite ρ", shown)
+        self.assertIn("There is no spectrum", shown)
+        self.assertIn("none of its links is finite", shown)
+        self.assertEqual(sum(1 for tag, attributes in page.elements
+                             if tag == "rect" and "not-finite" in attributes.get("class", "")),
+                         2 * (N * N - N))
+
 
 if __name__ == "__main__":
     unittest.main()
