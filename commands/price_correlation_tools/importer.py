@@ -119,15 +119,25 @@ def _listed(series):
     return ", ".join(cli.quoted(one.name) for one in series)
 
 
-def choose_series(found, wanted):
+def layouts(sources):
+    """How the files were read, in words: each layout once, with its file or count."""
+    by_layout = {}
+    for source in sources:
+        by_layout.setdefault(source.layout, []).append(source.path)
+    return "; ".join(f"{paths[0]} reads as {layout}" if len(paths) == 1 else
+                     f"{len(paths)} files each read as {layout}"
+                     for layout, paths in by_layout.items())
+
+
+def choose_series(found, wanted, sources):
     """The 20 series in order: those wanted, each found once, or all that were found."""
     if wanted is None:
         if len(found) < SERIES:
             raise cli.Refusal(f"the files hold {len(found)} series ({_listed(found)}); "
-                              f"{SERIES} are needed")
+                              f"{SERIES} are needed; {layouts(sources)}")
         if len(found) > SERIES:
             raise cli.Refusal(f"the files hold {len(found)} series ({_listed(found)}); name "
-                              f"{SERIES} of them with --series")
+                              f"{SERIES} of them with --series; {layouts(sources)}")
         return found
     by_name = {}
     for one in found:
@@ -137,7 +147,7 @@ def choose_series(found, wanted):
         places = by_name.get(name, [])
         if not places:
             raise cli.Refusal(f"series {_shown(name)} is in none of the files; they hold "
-                              f"{_listed(found)}")
+                              f"{_listed(found)}; {layouts(sources)}")
         if len(places) > 1:
             where = ", ".join(f"{one.source.path} column {one.column + 1}" for one in places)
             raise cli.Refusal(f"series {_shown(name)} is found {len(places)} times: {where}")
@@ -264,7 +274,7 @@ def run(options):
         raise cli.Refusal(f"--field {cli.quoted(options.field)} chooses the price column of a "
                           "one-series file, a long table or a two-row header, but every file "
                           "here is a table of series, a column each")
-    series = choose_series(found, options.series)
+    series = choose_series(found, options.series, sources)
     run_files.check_names([one.name for one in series],
                           lambda index: series[index].name_place)
     check_prices(series)

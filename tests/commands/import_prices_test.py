@@ -716,12 +716,16 @@ class RefusesInput(Scratch):
         vendor = self.write("S2.csv", vendor_file(2, DATES))
         wanted = ",".join(NAMES)
         listed = ", ".join(f"'{name}'" for name in NAMES)
+        table = "reads as a table of series, a column each, named by the header"
         cases = [
-            ([nineteen], f"the files hold 19 series ({listed[:-7]}); 20 are needed"),
+            ([nineteen], f"the files hold 19 series ({listed[:-7]}); 20 are needed; "
+                         f"{nineteen} {table}"),
             ([twenty, vendor], f"the files hold 21 series ({listed}, 'S2'); name 20 of them "
-                               "with --series"),
+                               f"with --series; {twenty} {table}; {vendor} reads as one "
+                               "series in the columns of a price history, named by the "
+                               "file's name"),
             (["--series", wanted.replace("S7", "S99"), twenty],
-             f"series S99 is in none of the files; they hold {listed}"),
+             f"series S99 is in none of the files; they hold {listed}; {twenty} {table}"),
             (["--series", wanted, twenty, vendor],
              f"series S2 is found 2 times: {twenty} column 3, {vendor} column 6"),
             (["--field", "Open", twenty],
@@ -857,7 +861,9 @@ class SilentlyWrongBefore(Scratch):
                  for series, name in enumerate(NAMES[:4])]
         # Four such files are four series, never the twenty columns besides their dates.
         self.expect_refused(self.run_import(*files),
-                            "the files hold 4 series ('S1', 'S2', 'S3', 'S4'); 20 are needed")
+                            "the files hold 4 series ('S1', 'S2', 'S3', 'S4'); 20 are needed; "
+                            "4 files each read as one series in the columns of a price "
+                            "history, named by the file's name")
         files += [self.write(f"{name}.csv", vendor_file(series + 4, DATES, adjusted=False,
                                                         header=header))
                   for series, name in enumerate(NAMES[4:])]

@@ -35,7 +35,8 @@ OLD = {"pricesperday.txt": b"old prices\n", "names.txt": b"old names\n",
        "dates.txt": b"old dates\n"}
 NAMES = [f"S{number}" for number in range(1, 21)]
 NUMBER = re.compile(r"[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?")
-EXAMPLES = 200
+# A longer sweep by hand: IMPORT_EXAMPLES=5000 python3 -B tests/commands/import_properties_test.py
+EXAMPLES = int(os.environ.get("IMPORT_EXAMPLES", "200"))
 
 
 def weekdays(count, first=datetime.date(2016, 1, 4)):
