@@ -97,6 +97,12 @@
     });
   });
 
+  // A browser that restores the controls on reload restores what they show too.
+  const restored = document.querySelector("input[name=order]:checked");
+  if (restored && restored.value === "file") position = fileOrder;
+  if (select.value !== "") marked = Number(select.value);
+  if (position !== clustered || marked !== null) placeMaps();
+
   maps.forEach(function (svg) {
     svg.addEventListener("mouseover", function (event) {
       const rect = event.target.closest("rect.cell");
