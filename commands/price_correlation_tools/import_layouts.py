@@ -323,8 +323,8 @@ def _one_row(source, header, data, dates, date_column, skipped, field):
         source.takes_field = True
         source.layout = "R's columns TICKER.Field, a series per ticker"
         if len(r_fields) < len(others):
-            column, name = next(one for one in others
-                                if one not in [field for field, _ in r_fields])
+            in_r = [one for one, _ in r_fields]
+            column, name = next(one for one in others if one not in in_r)
             raise Refusal(f"{path}: line 1, column {column + 1}: {quoted(name)} is no column "
                           f"TICKER.Field, as {quoted(r_fields[0][0][1])} is; the file reads as "
                           "R's columns, a series per ticker: rename or remove the column")

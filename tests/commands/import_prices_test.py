@@ -796,6 +796,12 @@ class RefusesInput(Scratch):
                          (1, f"{PROGRAM}: standard output cannot be written: No space left on "
                              "device\n"))
         self.assert_untouched()
+        # A directory made for the outputs goes again.
+        with open("/dev/full", "w") as full:
+            result = self.run_import("--directory", "new/run", path, directory=False,
+                                     stdout=full)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(sorted(os.listdir(self.directory)), ["out", "p.csv"])
 
     def test_refuses_a_wrong_command_line_with_status_2(self):
         path = self.write("p.csv", csv_text(wide_rows(DATES)))
