@@ -72,7 +72,16 @@ def build_parser():
 
 def parse_arguments(parser, arguments):
     """The options checked; a usage error (exit 2) where they are wrong."""
-    options = parser.parse_args(arguments)
+    try:
+        options = parser.parse_args(arguments)
+    except OSError as error:
+        # --help or --version on a standard output that cannot be written; what is still
+        # buffered goes nowhere, so that the exit does not try again.
+        try:
+            os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        except (OSError, ValueError):
+            pass
+        raise cli.Refusal(f"standard output cannot be written: {error.strerror}") from None
     if options.series is not None:
         names = [name.strip() for name in options.series.split(",")]
         if len(names) != SERIES:

@@ -802,6 +802,12 @@ class RefusesInput(Scratch):
                                      stdout=full)
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertEqual(sorted(os.listdir(self.directory)), ["out", "p.csv"])
+        for option in ("--help", "--version"):
+            with open("/dev/full", "w") as full:
+                result = self.run_import(option, directory=False, stdout=full)
+            self.assertEqual((result.returncode, result.stderr),
+                             (1, f"{PROGRAM}: standard output cannot be written: No space "
+                                 "left on device\n"))
 
     def test_refuses_a_wrong_command_line_with_status_2(self):
         path = self.write("p.csv", csv_text(wide_rows(DATES)))
