@@ -37,7 +37,6 @@ PARTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "report")
 CELL = 22
 DENDROGRAM_WIDTH = 96
 LABEL_CHARACTERS = 20
-LABEL_FONT = 11
 # What one character of an 11-pixel sans-serif label takes, on average.
 CHARACTER_WIDTH = 6.4
 
@@ -62,6 +61,8 @@ SUMMARY_PAIRS = 5
 
 
 def parse(arguments):
+    """The command line's options; exits 2 for a wrong one, or a --title that is not
+    one line of visible text."""
     parser = cli.ArgumentParser(PROGRAM, DESCRIPTION)
     parser.add_argument("--names", metavar="FILE",
                         help="the names of series 1 to 20, one a line")
@@ -149,6 +150,7 @@ class Scale:
 
 
 def correlation_scale():
+    """The correlation scale, -1 to 1, white at 0."""
     return Scale(CORRELATION_STOPS, [-1, -0.5, 0, 0.5, 1],
                  "diverging, centred on 0: blue below, red above")
 
@@ -181,6 +183,7 @@ def distance_scale(distances):
 # --- The heatmaps --------------------------------------------------------------------
 
 def label_width(names):
+    """The room an axis label takes, in pixels, for the longest of NAMES as shown."""
     longest = max(len(short(name)) for name in names)
     return math.ceil(longest * CHARACTER_WIDTH) + 8
 
@@ -288,10 +291,11 @@ def heatmap_svg(kind, caption, matrix, other, run, found, scale):
     if dashed:
         parts.append(f'<path class="not-finite-join" d="{dashed}"/>')
     axis = top + grid + 4
+    far = left - 4 - (DENDROGRAM_WIDTH - 4) * (0.8 if dashed else 1)
     parts.append(f'<text class="axis" x="{left - 4}" y="{axis + 8}">0</text>'
-                 f'<text class="axis far" x="{left - 4 - (DENDROGRAM_WIDTH - 4) * (0.8 if dashed else 1)}" '
-                 f'y="{axis + 8}">{highest:.3g}</text><text class="axis" '
-                 f'x="{left - 4 - (DENDROGRAM_WIDTH - 4) * 0.45}" y="{axis + 18}">'
+                 f'<text class="axis far" x="{number(far)}" y="{axis + 8}">{highest:.3g}</text>'
+                 f'<text class="axis" x="{number(left - 4 - (DENDROGRAM_WIDTH - 4) * 0.45)}" '
+                 f'y="{axis + 18}">'
                  'average d</text></g>')
     parts.append(legend_svg(kind, scale, left, legend_top, grid))
     parts.append(hatch_pattern(kind))
@@ -300,6 +304,7 @@ def heatmap_svg(kind, caption, matrix, other, run, found, scale):
 
 
 def hatch_pattern(kind):
+    """The grey hatching of the cells that are not finite, as the SVG pattern KIND-hatch."""
     return (f'<defs><pattern id="{kind}-hatch" width="6" height="6" '
             'patternUnits="userSpaceOnUse" patternTransform="rotate(45)">'
             f'<rect width="6" height="6" fill="{NOT_FINITE_FILL}"/>'
@@ -308,6 +313,7 @@ def hatch_pattern(kind):
 
 
 def legend_svg(kind, scale, left, top, width):
+    """A heatmap's legend: the colour bar of SCALE with its ticks, and the hatched swatch."""
     low, high = scale.stops[0][0], scale.stops[-1][0]
     stops = "".join(f'<stop offset="{number(100 * (value - low) / (high - low))}%" '
                     f'stop-color="{colour}"/>' for value, colour in scale.stops)
@@ -330,6 +336,7 @@ def legend_svg(kind, scale, left, top, width):
 # --- The tree -------------------------------------------------------------------------
 
 def pair_text(run, a, b):
+    """One line for the pair a-b: both names, and their ρ and d as the files give them."""
     return (f"{run.names[a]} with {run.names[b]}: ρ {run.cross.texts[a][b]}, "
             f"d {run.distance.texts[a][b]}")
 
@@ -388,6 +395,7 @@ def tree_svg(run, found, layout):
 
 
 def group_legend(run, layout):
+    """The rule of the tree's colours, and each group's colour and members."""
     groups = sorted(set(layout.groups))
     items = []
     for group in groups:
@@ -474,6 +482,7 @@ def spectrum_sentence(spectrum):
 # --- Tables and the summary ------------------------------------------------------------
 
 def link_table(run, links, caption, table_id):
+    """A table of LINKS ((a, b), 0-based): both series, their names, ρ and d."""
     rows = "".join(f'<tr><td>{a + 1}</td><td>{escape(run.names[a])}</td><td>{b + 1}</td>'
                    f'<td>{escape(run.names[b])}</td><td>{escape(run.cross.texts[a][b])}</td>'
                    f'<td>{escape(run.distance.texts[a][b])}</td></tr>' for a, b in links)
@@ -484,6 +493,7 @@ def link_table(run, links, caption, table_id):
 
 
 def pairs_table(run):
+    """The table of every pair a < b in file order, with the sorting buttons."""
     count = len(run.names)
     rows = []
     for a in range(count):
@@ -515,6 +525,7 @@ def extreme_pairs(run):
 
 
 def summary_html(run, found):
+    """The summary: the mean correlation, the market mode, the tree, the extreme pairs."""
     mean, not_finite = found.mean_correlation()
     pairs = len(run.names) * (len(run.names) - 1) // 2
     if math.isfinite(mean):
@@ -530,7 +541,8 @@ def summary_html(run, found):
         lower, upper = spectrum.band
         mode = (f"λ1 = {spectrum.eigenvalues[0]:.4g}, {100 * spectrum.shares()[0]:.1f}% of the "
                 f"{len(spectrum.used)} series' variance; {len(above)} eigenvalues above the "
-                f"noise band {lower:.3f} to {upper:.3f}" + (f": {', '.join(above)}" if above else ""))
+                f"noise band {lower:.3f} to {upper:.3f}"
+                + (f": {', '.join(above)}" if above else ""))
         if spectrum.left_out:
             mode += ("; left out, for correlations that are not all finite: "
                      + ", ".join(run.names[s] for s in spectrum.left_out))
@@ -559,6 +571,7 @@ def summary_html(run, found):
 # --- Downloads -------------------------------------------------------------------------
 
 def read_bytes(path):
+    """The bytes of PATH; Refusal when it cannot be read."""
     try:
         with open(path, "rb") as file:
             return file.read()
@@ -578,6 +591,8 @@ def download_list(files):
 
 
 def run_downloads(options, run, found):
+    """The list of the run's files to download: those the run directory has, and
+    the five structure files."""
     directory = options.run_directory
     files = []
     prices = os.path.join(directory, "pricesperday.txt")
@@ -607,6 +622,7 @@ def run_downloads(options, run, found):
 # --- The page --------------------------------------------------------------------------
 
 def read_part(name):
+    """The text of one of the page's parts in report/ beside this module."""
     try:
         with open(os.path.join(PARTS, name), encoding="utf-8") as file:
             return file.read()
@@ -623,6 +639,7 @@ def page_data(run, found):
 
 
 def window_text(run):
+    """The header's sentence on the window's dates."""
     if run.dates is None:
         return "The window's dates are not known: the run directory has no dates.txt."
     return (f"The window: {run.dates[0]} to {run.dates[-1]}, {len(run.dates)} prices, "
@@ -680,6 +697,7 @@ def build_page(options, run, found):
 
 
 def spectrum_table(spectrum):
+    """The eigenvalues as a table: rank, value, share, band."""
     rows = "".join(f"<tr><td>{rank}</td><td>{value:.6g}</td><td>{100 * share:.1f}%</td>"
                    f"<td>{place}</td></tr>"
                    for rank, (value, share, place) in enumerate(

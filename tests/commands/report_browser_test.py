@@ -196,7 +196,8 @@ class ReportInBrowser(unittest.TestCase):
                         scripts: document.scripts.length, handlers: handlers,
                         title: document.title, heading: document.querySelector("h1").textContent,
                         first: Array.from(document.querySelectorAll("#pairs tbody tr"))
-                          .filter(row => row.dataset.a === "0").map(row => row.cells[1].textContent)};
+                          .filter(row => row.dataset.a === "0")
+                          .map(row => row.cells[1].textContent)};
             """)
             self.assertEqual(found["images"], 0)
             self.assertEqual(found["handlers"], [])
@@ -304,11 +305,14 @@ class ReportInBrowser(unittest.TestCase):
                 marked = self.driver.execute_script(f"""
                     const svg = document.getElementById("{kind}-map");
                     const box = element => element.getBoundingClientRect();
-                    const cell = svg.querySelector('rect.cell[data-r="{series}"][data-c="{series}"]');
-                    const row = svg.querySelector(".mark-row"), column = svg.querySelector(".mark-column");
+                    const cell = svg.querySelector(
+                      'rect.cell[data-r="{series}"][data-c="{series}"]');
+                    const row = svg.querySelector(".mark-row");
+                    const column = svg.querySelector(".mark-column");
                     return [getComputedStyle(row).visibility, box(row).top - box(cell).top,
                             box(column).left - box(cell).left,
-                            Array.from(svg.querySelectorAll(".name.chosen"), e => Number(e.dataset.s))];""")
+                            Array.from(svg.querySelectorAll(".name.chosen"),
+                                       name => Number(name.dataset.s))];""")
                 self.assertEqual(marked[0], "visible")
                 self.assertAlmostEqual(marked[1], 0, delta=1.5)
                 self.assertAlmostEqual(marked[2], 0, delta=1.5)

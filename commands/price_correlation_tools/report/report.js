@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The report's interactions: hover texts, the order switch, marked series, the tree's links, the pairs' table.
+// The report's interactions: hover texts, switches, marked series, sorting and filtering.
 "use strict";
 (function () {
   const data = JSON.parse(document.getElementById("report-data").textContent);
