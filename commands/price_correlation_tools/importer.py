@@ -108,6 +108,8 @@ def parse_arguments(parser, arguments):
         options.date_order = options.date_order.upper()
     if options.directory is None:
         options.directory = "."
+    elif options.directory == "":
+        parser.error("--directory names no directory")
     return options
 
 

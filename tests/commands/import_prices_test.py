@@ -826,11 +826,14 @@ class RefusesInput(Scratch):
             (["--series", nineteen + ", ", path],
              "--series: name 20 is empty; it names 20 different series, separated by commas"),
             (["--field=", path], "--field names no column"),
+            (["--directory=", path], "--directory names no directory"),
             (["--date-order", "YMD", path], "--date-order 'YMD' is neither MDY nor DMY"),
         ]
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
-                self.expect_refusal(self.run_import(*arguments), message, status=2)
+                given = any(argument.startswith("--directory") for argument in arguments)
+                self.expect_refusal(self.run_import(*arguments, directory=not given), message,
+                                    status=2)
 
     def test_help_and_version_go_to_standard_output(self):
         for option in ("-h", "--help"):
