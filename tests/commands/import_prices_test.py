@@ -438,7 +438,8 @@ class ImportsPrices(Scratch):
 
     def test_makes_a_missing_directory_and_keeps_every_other_name_as_written(self):
         # Backquotes, $( ), quotes and tags are data: kept as they are.
-        names = ["`touch x`", "$(touch y)", "a\"b'c", "<b>S</b>", "S 5 ", "\u00e9t\u00e9"] + NAMES[6:]
+        names = ["`touch x`", "$(touch y)", "a\"b'c", "<b>S</b>", "S 5 ",
+                 "\u00e9t\u00e9"] + NAMES[6:]
         path = self.write("p.csv", csv_text(wide_rows(DATES, [quote(name) for name in names])))
         target = os.path.join(self.directory, "new", "run")
         result = self.run_import("--directory", target, path, directory=False)
@@ -638,8 +639,8 @@ class RefusesInput(Scratch):
             {"why": "columns of a price history without a close",
              "files": {"p.csv": csv_text(lowered)}, "arguments": ["{p.csv}"],
              "message": "{p.csv}: line 1: one series in the columns of a price history, but "
-                        "none of the columns 'open', 'high', 'low', 'volume', 's5', 's6', 's7', 's8', "
-                        "'s9', 's10', 's11', 's12', 's13', 's14', 's15', 's16', 's17', 's18', "
+                        "none of the columns 'open', 'high', 'low', 'volume', 's5', 's6', 's7', "
+                        "'s8', 's9', 's10', 's11', 's12', 's13', 's14', 's15', 's16', 's17', 's18', "
                         "'s19', 's20' is a close or an adjusted close (Close, Price, Last, Adj "
                         "Close, Adjusted); name the price column with --field"},
             {"why": "two closes", "files": {"p.csv": vendor_file(
