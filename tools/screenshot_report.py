@@ -6,7 +6,7 @@ headless Chromium shows it.
 Usage: tools/screenshot_report.py [OUTPUT.png]   (default: docs/example-report.png)
 
 Needs Debian's chromium, chromium-driver and python3-selenium. The report is made from
-a copy of example/ (its prices, names and both matrices) in a temporary directory, so
+a copy of example/ (its prices, names, dates and both matrices) in a temporary directory, so
 the example itself is not touched.
 """
 
@@ -48,7 +48,7 @@ def main(arguments):
     with tempfile.TemporaryDirectory() as scratch:
         run = os.path.join(scratch, "example")
         os.mkdir(run)
-        for name in ("pricesperday.txt", "names.txt", "cross.txt", "distance.txt"):
+        for name in ("pricesperday.txt", "names.txt", "dates.txt", "cross.txt", "distance.txt"):
             shutil.copy(os.path.join(EXAMPLE, name), run)
         subprocess.run([REPORT, run], check=True, stdout=subprocess.DEVNULL)
         driver = browser(scratch)

@@ -17,7 +17,7 @@ import math
 import os
 import string
 
-from . import VERSION, cli, run_files, structure, tree_layout
+from . import VERSION, cli, plotting, run_files, structure, tree_layout
 
 PROGRAM = "price_correlation_report"
 DESCRIPTION = """\
@@ -47,16 +47,11 @@ CORRELATION_STOPS = ((-1.0, "#2166ac"), (-0.5, "#92c5de"), (0.0, "#f7f7f7"),
 # The distance scale: sequential, dark (close) to light (far), viridis as in the
 # pictures, its ends fitted to the matrix's finite distances between two series.
 VIRIDIS = ("#440154", "#3b528b", "#21918c", "#5ec962", "#fde725")
-# Its ends: whole steps of DISTANCE_STEP; its ticks: the first of TICK_STEPS that makes
-# at most MOST_TICKS intervals.
-DISTANCE_STEP = 0.05
-TICK_STEPS = (0.05, 0.1, 0.2, 0.25, 0.5, 1.0)
-MOST_TICKS = 8
 NOT_FINITE_FILL = "#b4b4b4"
 NOT_FINITE_HATCH = "#6e6e6e"
-# Groups of the tree: Okabe and Ito's palette, told apart by colour-blind readers.
-GROUP_COLOURS = ("#E69F00", "#56B4E9", "#009E73", "#F0E442", "#0072B2", "#D55E00",
-                 "#CC79A7", "#000000")
+# The tree's groups: the tree picture's colours, black names on them.
+GROUP_COLOURS = tuple(f"#{colour:06x}" for colour in plotting.GROUP_COLOURS)
+OTHER_GROUP_COLOUR = f"#{plotting.OTHER_GROUP_COLOUR:06x}"
 SUMMARY_PAIRS = 5
 
 
@@ -155,22 +150,16 @@ def correlation_scale():
                  "diverging, centred on 0: blue below, red above")
 
 
-def distance_scale(distances):
-    """Viridis over the finite distances between two series, its ends rounded outward
-    to whole steps of DISTANCE_STEP, as the PNG's scale; the diagonal's 0 takes the
-    darkest colour. Without such a distance, 0 to 2."""
-    count = len(distances)
-    finite = [distances[i][j] for i in range(count) for j in range(count)
-              if i != j and math.isfinite(distances[i][j])]
-    if finite:
-        # round() first, so that a least of 0.65 held as 0.6499999... stays 0.65.
-        low = DISTANCE_STEP * math.floor(round(min(finite) / DISTANCE_STEP, 6))
-        high = DISTANCE_STEP * math.ceil(round(max(finite) / DISTANCE_STEP, 6))
-        low, high = round(low, 10), round(max(high, low + DISTANCE_STEP), 10)
+def distance_scale(distance):
+    """Viridis over the finite distances between two series, with the ends and ticks of
+    the PNG's scale (plotting.distance_scale); the diagonal's 0 takes the darkest
+    colour. Without such a distance, 0 to 2."""
+    count = len(distance.values)
+    if any(math.isfinite(distance.values[i][j]) for i in range(count) for j in range(count)
+           if i != j):
+        _, _, low, high, tick = plotting.distance_scale(distance)
     else:
-        low, high = 0.0, 2.0
-    tick = next((step for step in TICK_STEPS if (high - low) / step <= MOST_TICKS + 1e-9),
-                TICK_STEPS[-1])
+        low, high, tick = 0.0, 2.0, 0.25
     ticks = [round(k * tick, 10) for k in range(math.ceil(round(low / tick, 6)),
                                                math.floor(round(high / tick, 6)) + 1)]
     step = (high - low) / (len(VIRIDIS) - 1)
@@ -341,10 +330,9 @@ def pair_text(run, a, b):
             f"d {run.distance.texts[a][b]}")
 
 
-def text_class(fill):
-    """The class of a text on FILL: on-light for black text, on-dark for white."""
-    red, green, blue = _rgb(fill)
-    return "on-light" if 0.299 * red + 0.587 * green + 0.114 * blue > 110 else "on-dark"
+def group_colour(group):
+    """The colour of group GROUP (from 0): the palette's, pale grey beyond it."""
+    return GROUP_COLOURS[group] if group < len(GROUP_COLOURS) else OTHER_GROUP_COLOUR
 
 
 def tree_svg(run, found, layout):
@@ -383,11 +371,11 @@ def tree_svg(run, found, layout):
     for series, name in enumerate(names):
         x, y = at(series)
         box_width, box_height = layout.boxes[series]
-        fill = GROUP_COLOURS[layout.groups[series] % len(GROUP_COLOURS)]
+        fill = group_colour(layout.groups[series])
         parts.append(f'<g class="node" data-s="{series}"><rect x="{number(x - box_width / 2)}" '
                      f'y="{number(y - box_height / 2)}" width="{number(box_width)}" '
                      f'height="{number(box_height)}" rx="3" fill="{fill}"/>'
-                     f'<text class="{text_class(fill)}" x="{number(x)}" y="{number(y + 3.5)}">'
+                     f'<text x="{number(x)}" y="{number(y + 3.5)}">'
                      f'{escape(name)}</text><title>{escape(name)} (series {series + 1}, '
                      f'group {layout.groups[series] + 1})</title></g>')
     parts.append('</g></svg>')
@@ -395,17 +383,20 @@ def tree_svg(run, found, layout):
 
 
 def group_legend(run, layout):
-    """The rule of the tree's colours, and each group's colour and members."""
-    groups = sorted(set(layout.groups))
-    items = []
-    for group in groups:
-        colour = GROUP_COLOURS[group % len(GROUP_COLOURS)]
-        members = ", ".join(run.names[s] for s, g in enumerate(layout.groups) if g == group)
-        items.append(f'<li><svg class="swatch" viewBox="0 0 12 12" width="12" height="12" '
-                     f'aria-hidden="true"><rect x="0.5" y="0.5" width="11" height="11" rx="2" '
-                     f'fill="{colour}"/></svg> '
-                     f'group {group + 1}: {escape(members)}</li>')
-    return (f'<p>{escape(layout.group_rule)}</p><ul class="groups">{"".join(items)}</ul>')
+    """The rule of the tree's colours, and each group's colour and members; groups
+    beyond the palette share one line, as in the tree picture."""
+    count = max(layout.groups) + 1
+    shown = min(count, len(GROUP_COLOURS))
+    entries = [(group_colour(group), f"group {group + 1}: "
+                + ", ".join(run.names[s] for s, g in enumerate(layout.groups) if g == group))
+               for group in range(shown)]
+    if count > shown:
+        entries.append((OTHER_GROUP_COLOUR, f"groups {shown + 1} to {count}: " + ", ".join(
+            run.names[s] for s, g in enumerate(layout.groups) if g >= shown)))
+    items = "".join(f'<li><svg class="swatch" viewBox="0 0 12 12" width="12" height="12" '
+                    f'aria-hidden="true"><rect x="0.5" y="0.5" width="11" height="11" rx="2" '
+                    f'fill="{colour}"/></svg> {escape(text)}</li>' for colour, text in entries)
+    return f'<p>{escape(layout.group_rule)}</p><ul class="groups">{items}</ul>'
 
 
 # --- The spectrum ---------------------------------------------------------------------
@@ -671,9 +662,9 @@ def build_page(options, run, found):
                                run.cross, run.distance, run, found, correlation_scale()),
         "d_map": heatmap_svg("d", "Correlation distance d = √(2(1 − ρ)) (distance.txt)",
                              run.distance, run.cross, run, found,
-                             distance_scale(run.distance.values)),
+                             distance_scale(run.distance)),
         "rho_note": escape(correlation_scale().note),
-        "d_note": escape(distance_scale(run.distance.values).note),
+        "d_note": escape(distance_scale(run.distance).note),
         "series_options": "".join(f'<option value="{series}">{escape(name)}</option>'
                                   for series, name in enumerate(run.names)),
         "order_table": "".join(f"<li>{escape(run.names[s])} ({s + 1})</li>"

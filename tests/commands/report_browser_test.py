@@ -70,9 +70,10 @@ def write_matrix(path, texts):
 
 
 def example_run(directory):
-    """The bundled example as a run directory: its prices, names and both matrices."""
+    """The bundled example as a run directory: its prices, names, dates and both
+    matrices."""
     os.mkdir(directory)
-    for name in ("pricesperday.txt", "names.txt", "cross.txt", "distance.txt"):
+    for name in ("pricesperday.txt", "names.txt", "dates.txt", "cross.txt", "distance.txt"):
         shutil.copy(os.path.join(EXAMPLE, name), directory)
 
 
@@ -209,8 +210,7 @@ class ReportInBrowser(unittest.TestCase):
             downloads = self.driver.execute_script(
                 "return Array.from(document.querySelectorAll('a[download]'), a => a.download)")
             prices = ["pricesperday.txt"] if fixture.title is None else []
-            dates = [] if fixture.title is None else ["dates.txt"]
-            self.assertEqual(downloads, prices + ["names.txt"] + dates + [
+            self.assertEqual(downloads, prices + ["names.txt", "dates.txt"] + [
                 "cross.txt", "distance.txt", "tree.txt", "ultrametric.txt", "pmfg.txt",
                 "spectrum.txt", "order.txt"])
         self.each(check)

@@ -56,7 +56,11 @@ def run_report(*arguments):
     return status, out.getvalue(), err.getvalue()
 
 
-def example_run(directory, files=("pricesperday.txt", "names.txt", "cross.txt", "distance.txt")):
+EXAMPLE_FILES = ("pricesperday.txt", "names.txt", "dates.txt", "cross.txt", "distance.txt")
+
+
+def example_run(directory, files=EXAMPLE_FILES):
+    """A run directory holding copies of the example's FILES."""
     os.makedirs(directory)
     for name in files:
         shutil.copy(os.path.join(EXAMPLE, name), directory)
@@ -185,20 +189,23 @@ class Report(unittest.TestCase):
         self.assertNotRegex(text, r"https?:|//[a-z0-9]")
 
     def test_downloads_hold_the_runs_files(self):
+        with open(os.path.join(EXAMPLE, "dates.txt"), encoding="utf-8") as file:
+            example_dates = file.read().splitlines()
         cases = [
-            {"why": "the example with its prices and names",
-             "files": ("pricesperday.txt", "names.txt", "cross.txt", "distance.txt"),
-             "dates": False},
+            {"why": "the example with its prices, names and dates", "files": EXAMPLE_FILES,
+             "dates": None, "window": f"{example_dates[0]} to {example_dates[-1]}"},
             {"why": "matrices and dates only: no prices, no names",
-             "files": ("cross.txt", "distance.txt"), "dates": True},
+             "files": ("cross.txt", "distance.txt"),
+             "dates": [f"2020-{month:02}-{day:02}" for month in range(1, 13)
+                       for day in range(1, 29)][:253], "window": "2020-01-01 to 2020-10-01"},
+            {"why": "the matrices alone", "files": ("cross.txt", "distance.txt"),
+             "dates": None, "window": "dates are not known"},
         ]
         for number, case in enumerate(cases):
             with self.subTest(case["why"]):
                 directory = example_run(os.path.join(self.scratch, str(number)), case["files"])
                 if case["dates"]:
-                    write_lines(os.path.join(directory, "dates.txt"),
-                                [f"2020-{month:02}-{day:02}" for month in range(1, 13)
-                                 for day in range(1, 29)][:253])
+                    write_lines(os.path.join(directory, "dates.txt"), case["dates"])
                 page = Page(self.page_of(directory))
                 saved = {attributes["download"]: base64.b64decode(
                     attributes["href"].split("base64,", 1)[1])
@@ -211,11 +218,7 @@ class Report(unittest.TestCase):
                 for name, content in structure.structure_files(found).items():
                     expected[name] = content.encode("utf-8")
                 self.assertEqual(saved, expected)
-                shown = "".join(page.texts)
-                if case["dates"]:
-                    self.assertIn("2020-01-01 to 2020-10-01", shown)
-                else:
-                    self.assertIn("not known", shown)
+                self.assertIn(case["window"], "".join(page.texts))
 
     def test_writes_one_file_the_same_each_time(self):
         directory = example_run(os.path.join(self.scratch, "example"))
