@@ -9,6 +9,8 @@ every group has three digits, and a currency sign is dropped.
 
 import re
 
+NO_NUMBER = "is not a number; write a price, or a marker of no price such as NA"
+
 # Cells that hold no price: what spreadsheets, data frames, R, economic-data downloads
 # and terminal exports write. The manual page lists the same.
 MISSING = frozenset(("", "null", "NaN", "N/A", "-", ".", "NA", "#N/A", "#N/A N/A"))
@@ -89,12 +91,12 @@ def tool_text(text, mark):
         return text, None
     body = _digits(text)
     if body is None:
-        return None, "is not a number"
+        return None, NO_NUMBER
     match = _CELL.fullmatch(text)
     group = "," if mark == "." else "."
     whole, decimal, fraction = body.partition(mark)
     if group in fraction or mark in fraction:
-        return None, "is not a number"
+        return None, NO_NUMBER
     if group in whole:
         groups = whole.split(group)
         if not 1 <= len(groups[0]) <= 3 or any(len(one) != 3 for one in groups[1:]):
@@ -105,7 +107,7 @@ def tool_text(text, mark):
     result = (match.group("sign") + whole + ("." + fraction if decimal else "")
               + (match.group("exponent") or ""))
     if not NUMBER.fullmatch(result):
-        return None, "is not a number"
+        return None, NO_NUMBER
     return result, None
 
 

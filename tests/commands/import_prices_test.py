@@ -32,6 +32,7 @@ NAMES = [f"S{number}" for number in range(1, 21)]
 OLD = {"pricesperday.txt": b"old prices\n", "names.txt": b"old names\n",
        "dates.txt": b"old dates\n"}
 OWN_COLUMNS = "each series' prices from its own column"
+NO_NUMBER = "is not a number; write a price, or a marker of no price such as NA"
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(ROOT, "commands"))
@@ -477,15 +478,15 @@ class RefusesInput(Scratch):
 
     def test_refuses_cells_that_are_not_positive_finite_prices(self):
         cases = [
-            ("abc", "'abc' is not a number"),
-            (" 12.5", "' 12.5' is not a number"),
-            ("inf", "'inf' is not a number"),
-            ("0x1p3", "'0x1p3' is not a number"),
+            ("abc", "'abc' " + NO_NUMBER),
+            (" 12.5", "' 12.5' " + NO_NUMBER),
+            ("inf", "'inf' " + NO_NUMBER),
+            ("0x1p3", "'0x1p3' " + NO_NUMBER),
             ("\"1,23.50\"", "'1,23.50' is not a number: a comma grouping thousands must be "
              "followed by three digits each time"),
             ("\"12,5\"", "'12,5' is not a number: a comma grouping thousands must be "
              "followed by three digits each time"),
-            ("$$5", "'$$5' is not a number"),
+            ("$$5", "'$$5' " + NO_NUMBER),
             ("0", "'0' is not a positive price; its log return would not be finite"),
             ("-0.0", "'-0.0' is not a positive price; its log return would not be finite"),
             ("-3.5", "'-3.5' is not a positive price; its log return would not be finite"),
