@@ -84,7 +84,7 @@ def warn_left_out(found):
 def analyze(arguments):
     options = parse(arguments)
     run = run_files.read_run(options.run_directory, options.names)
-    found = structure.Structure(run)
+    found = structure.find_structure(run)
     files = structure.structure_files(found)
     warn_left_out(found)
     written = ", ".join(os.path.join(options.run_directory, name) for name in files)

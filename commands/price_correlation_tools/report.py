@@ -702,11 +702,7 @@ def report(arguments):
     options = parse(arguments)
     output = options.output or os.path.join(options.run_directory, "report.html")
     run = run_files.read_run(options.run_directory, options.names)
-    try:
-        found = structure.Structure(run)
-    except ImportError as missing:
-        raise cli.Refusal(f"the structure needs {missing.name} (Debian: apt-get install "
-                          "python3-numpy python3-networkx)") from None
+    found = structure.find_structure(run)
     page = build_page(options, run, found)
     directory, name = os.path.split(output)
     if name == "":

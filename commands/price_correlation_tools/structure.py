@@ -11,6 +11,7 @@ a digit. Series are indexed from 0 here and numbered from 1 in the files.
 import math
 
 from . import clustering
+from .cli import Refusal
 
 # The returns behind each correlation: the window's 253 prices give 252.
 RETURNS = 252
@@ -228,6 +229,16 @@ class Structure:
         """The series with the most links in the tree, ties to the lower number."""
         degree = self.degrees()
         return degree.index(max(degree))
+
+
+def find_structure(run):
+    """The Structure of a run; Refusal, saying what to install, where Debian's numpy
+    (the spectrum) or networkx (the planarity test) is missing."""
+    try:
+        return Structure(run)
+    except ImportError as missing:
+        raise Refusal(f"the structure needs {missing.name} (Debian: apt-get install "
+                      "python3-numpy python3-networkx)") from None
 
 
 def _link_lines(run, links):
