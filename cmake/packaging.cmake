@@ -98,14 +98,15 @@ set(CPACK_DEBIAN_COMMANDS_PACKAGE_RECOMMENDS gnuplot-nox)
 set(CPACK_COMPONENT_TOOL_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_COMPONENT_COMMANDS_DESCRIPTION
   "The commands around price_correlation. price_correlation_import makes
-pricesperday.txt, names.txt and dates.txt from CSV files of daily prices, as
-quote sites, data APIs, spreadsheets and data frames write them, taking the
-last 253 days on which all 20 series have a price. price_correlation_plot draws
-the correlation and distance matrices of a run as heatmaps, the series named and
-ordered by an average-linkage clustering, and the minimum spanning tree.
-price_correlation_analyze writes the spanning tree, its ultrametric, the planar
-maximally filtered graph and the spectrum against random-matrix noise.
-price_correlation_report puts all of it into one self-contained HTML file.")
+pricesperday.txt, names.txt and dates.txt from CSV files of daily prices,
+as quote sites, data APIs, spreadsheets and data frames write them, taking
+the last 253 days on which all 20 series have a price.
+price_correlation_plot draws the correlation and distance matrices of a run
+as heatmaps, the series named and ordered by an average-linkage clustering,
+and the minimum spanning tree. price_correlation_analyze writes the spanning
+tree, its ultrametric, the planar maximally filtered graph and the spectrum
+against random-matrix noise. price_correlation_report puts all of it into
+one self-contained HTML file.")
 
 # Debian ships manual pages and changelogs compressed; a plain `cmake --install` leaves
 # the page as it is.
