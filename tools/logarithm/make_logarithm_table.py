@@ -142,7 +142,7 @@ def main():
         "",
         "namespace price_correlation::logarithm_table {",
         "",
-        f"// Reduced arguments z = x / 2^k lie in [0.70703125, 1.4140625); its bit pattern less this",
+        "// Reduced arguments z = x / 2^k lie in [0.70703125, 1.4140625); its bit pattern less this",
         f"// offset has k in its top bits and the interval of z in the next {INDEX_BITS}.",
         f"inline constexpr std::uint64_t offset = 0x{OFFSET:016x};",
         f"inline constexpr int index_shift = {INDEX_SHIFT};",
