@@ -42,6 +42,17 @@ class ArgumentParser(argparse.ArgumentParser):
                          formatter_class=argparse.RawDescriptionHelpFormatter, **keywords)
         self.add_argument("--version", action="version", version=f"{prog} {VERSION}")
 
+    def _print_message(self, message, file=None):
+        # argparse would let a failed write of the usage go unsaid.
+        stream = file or sys.stderr
+        if message:
+            try:
+                stream.write(message)
+            except (OSError, ValueError) as error:
+                if stream is sys.stderr:
+                    return
+                raise _unwritable_output(error) from None
+
     def error(self, message):
         self.print_usage(sys.stderr)
         self.exit(2, f"{self.prog}: {message}\n")
@@ -55,18 +66,24 @@ def say(text):
         sys.stdout.write(text + "\n")
         sys.stdout.flush()
     except (OSError, ValueError) as error:
-        reason = getattr(error, "strerror", None) or str(error)
-        # What is still buffered goes nowhere, so that the exit does not try again.
-        try:
-            os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-        except (OSError, ValueError):
-            pass
-        raise Refusal(f"standard output cannot be written: {reason}") from None
+        raise _unwritable_output(error) from None
+
+
+def _unwritable_output(error):
+    """The Refusal for a standard output that failed with ERROR. What is still buffered
+    is sent nowhere, so that the interpreter's exit does not fail on it once more."""
+    reason = getattr(error, "strerror", None) or str(error)
+    try:
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+    except (OSError, ValueError):
+        pass
+    return Refusal(f"standard output cannot be written: {reason}")
 
 
 def run_command(program, body, arguments):
     """Runs body(arguments) and returns the command's exit status: 0, or 1 with one line
-    on standard error for a Refusal. Usage errors exit 2 through argparse."""
+    on standard error for a Refusal or a standard output that cannot be written (the
+    usage of --help among them), or 2 for a wrong command line (argparse's message)."""
     # A file name need not be UTF-8: shown with escapes rather than ending in a traceback.
     for stream in (sys.stdout, sys.stderr):
         try:
@@ -74,7 +91,17 @@ def run_command(program, body, arguments):
         except (AttributeError, ValueError):
             pass
     try:
-        body(arguments)
+        try:
+            body(arguments)
+        except SystemExit as done:
+            # argparse's own ends: --help and --version (0), a wrong command line (2).
+            status = 0 if done.code is None else done.code if isinstance(done.code, int) else 2
+            if status == 0:
+                try:
+                    sys.stdout.flush()
+                except (OSError, ValueError) as error:
+                    raise _unwritable_output(error) from None
+            return status
     except Refusal as refusal:
         print(f"{program}: {refusal}", file=sys.stderr)
         return 1

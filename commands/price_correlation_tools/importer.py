@@ -72,16 +72,7 @@ def build_parser():
 
 def parse_arguments(parser, arguments):
     """The options checked; a usage error (exit 2) where they are wrong."""
-    try:
-        options = parser.parse_args(arguments)
-    except OSError as error:
-        # --help or --version on a standard output that cannot be written; what is still
-        # buffered goes nowhere, so that the exit does not try again.
-        try:
-            os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-        except (OSError, ValueError):
-            pass
-        raise cli.Refusal(f"standard output cannot be written: {error.strerror}") from None
+    options = parser.parse_args(arguments)
     if options.series is not None:
         names = [name.strip() for name in options.series.split(",")]
         if len(names) != SERIES:
@@ -317,17 +308,5 @@ def main(arguments):
     """Runs the command on its arguments (without the program's name) and returns its
     exit status: 0 written, 1 refused, 2 a wrong command line."""
     parser = build_parser()
-    try:
-        return cli.run_command(PROGRAM, lambda _: run(parse_arguments(parser, arguments)),
-                               arguments)
-    except SystemExit as done:
-        # argparse's ends: --help and --version (0), a wrong command line (2).
-        status = done.code if isinstance(done.code, int) else 2
-        if status == 0:
-            try:
-                sys.stdout.flush()
-            except OSError as error:
-                print(f"{PROGRAM}: standard output cannot be written: {error.strerror}",
-                      file=sys.stderr)
-                return 1
-        return status
+    return cli.run_command(PROGRAM, lambda _: run(parse_arguments(parser, arguments)),
+                           arguments)

@@ -9,6 +9,7 @@ Run by ctest; by hand: /usr/bin/python3 -B tests/commands/run_files_test.py
 
 import os
 import re
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -169,6 +170,26 @@ class Messages(unittest.TestCase):
         with open(os.path.join(ROOT, "CMakeLists.txt")) as file:
             project = re.search(r"project\(price_correlation\s+VERSION ([0-9.]+)", file.read())
         self.assertEqual(VERSION, project.group(1))
+
+
+class StandardOutput(unittest.TestCase):
+    def test_usage_and_version_on_a_full_disk_are_refused_in_one_line(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        commands = ["price_correlation_import", "price_correlation_plot",
+                    "price_correlation_analyze", "price_correlation_report",
+                    os.path.join("plot", "cluster_series.py")]
+        for command in commands:
+            for option in ("--help", "--version"):
+                with self.subTest(command=command, option=option):
+                    with open("/dev/full", "w") as full:
+                        done = subprocess.run([os.path.join(ROOT, "commands", command),
+                                               option], stdout=full, stderr=subprocess.PIPE,
+                                              text=True, check=False)
+                    program = os.path.basename(command)
+                    self.assertEqual((done.returncode, done.stderr),
+                                     (1, f"{program}: standard output cannot be written: "
+                                         "No space left on device\n"))
 
 
 if __name__ == "__main__":
