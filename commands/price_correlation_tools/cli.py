@@ -28,10 +28,14 @@ def quoted(text):
         while end > 0 and (data[end] & 0xC0) == 0x80:
             end -= 1
         text = data[:end].decode("utf-8", "surrogateescape") + "..."
-    # Control characters are shown as escapes: a message is one line of plain text.
-    shown = "".join(character if character.isprintable() or character == " "
-                    else repr(character)[1:-1] for character in text)
-    return f"'{shown}'"
+    return f"'{printable(text)}'"
+
+
+def printable(text):
+    """TEXT as it is, its control characters as escapes: one line of plain text, for a
+    message or a picture."""
+    return "".join(character if character.isprintable() or character == " "
+                   else repr(character)[1:-1] for character in text)
 
 
 class ArgumentParser(argparse.ArgumentParser):

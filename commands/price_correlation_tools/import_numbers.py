@@ -9,14 +9,13 @@ every group has three digits, and a currency sign is dropped.
 
 import re
 
+from .run_files import NUMBER
+
 NO_NUMBER = "is not a number; write a price, or a marker of no price such as NA"
 
 # Cells that hold no price: what spreadsheets, data frames, R, economic-data downloads
 # and terminal exports write. The manual page lists the same.
 MISSING = frozenset(("", "null", "NaN", "N/A", "-", ".", "NA", "#N/A", "#N/A N/A"))
-# A price as the tool reads one: a sign, digits with an optional point and fraction
-# digits, an optional exponent. No grouping, no currency, no space.
-NUMBER = re.compile(r"[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?")
 # Signs of money that may stand before a price or after it (maybe after a space).
 CURRENCY = "$€£¥"
 # A cell that may be a number in some notation: a sign, a currency sign before or after,

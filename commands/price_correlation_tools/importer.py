@@ -13,9 +13,7 @@ bit. The three files are replaced together or not at all.
 
 import argparse
 import collections
-import datetime
 import os
-import re
 import sys
 
 from . import cli, run_files
@@ -87,8 +85,7 @@ def parse_arguments(parser, arguments):
                              "different series, separated by commas")
         options.series = names
     if options.end is not None:
-        if not re.fullmatch(r"[0-9]{4}-[0-9]{2}-[0-9]{2}", options.end) or \
-                not _is_calendar_date(options.end):
+        if not run_files.is_iso_date(options.end):
             parser.error(f"--end {cli.quoted(options.end)} is not a date YYYY-MM-DD")
     if options.field is not None and options.field.strip() == "":
         parser.error("--field names no column")
@@ -102,14 +99,6 @@ def parse_arguments(parser, arguments):
     elif options.directory == "":
         parser.error("--directory names no directory")
     return options
-
-
-def _is_calendar_date(text):
-    try:
-        datetime.date.fromisoformat(text)
-    except ValueError:
-        return False
-    return True
 
 
 def _shown(name):

@@ -93,12 +93,6 @@ def gnuplot_text(text):
     return '"' + text.replace("\\", "\\\\").replace('"', "\\0042") + '"'
 
 
-def shown(text):
-    """A user's text for a picture: as it is, control characters as escapes."""
-    return "".join(character if character.isprintable() or character == " "
-                   else repr(character)[1:-1] for character in text)
-
-
 def text_pixels(text, points):
     """A generous width in pixels of TEXT drawn at POINTS."""
     return sum(tree_layout.character_width(c) for c in text) * points * PIXELS_PER_POINT
@@ -164,7 +158,7 @@ def dendrogram_segments(order, joins):
 
 def title_lines(run, what):
     """The picture's title: the run directory as given, and the window's dates."""
-    lines = [f"price_correlation: {shown(run.directory)}   ({what})"]
+    lines = [f"price_correlation: {cli.printable(run.directory)}   ({what})"]
     if run.dates is not None:
         lines.append(f"prices of {run.dates[0]} to {run.dates[-1]}: {len(run.dates)} days, "
                      f"{len(run.dates) - 1} daily log returns")

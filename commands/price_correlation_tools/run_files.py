@@ -17,7 +17,9 @@ from .cli import Refusal, quoted
 
 SERIES = 20
 DAYS = 253
-# The values the tool writes: decimal numbers, nan, inf and -inf.
+# A decimal number as the tool reads and writes one: a sign, digits with an optional
+# point and fraction digits, an optional exponent; no grouping, currency or space. The
+# tool also writes nan, inf and -inf.
 NUMBER = re.compile(r"[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?")
 NOT_FINITE = re.compile(r"-?inf|nan")
 NAMES_SHAPE = f"each of the {SERIES} lines names a series"
@@ -147,6 +149,17 @@ def read_names(path):
     return lines
 
 
+def is_iso_date(text):
+    """Whether TEXT is a calendar date written YYYY-MM-DD."""
+    if not re.fullmatch(r"[0-9]{4}-[0-9]{2}-[0-9]{2}", text):
+        return False
+    try:
+        datetime.date.fromisoformat(text)
+    except ValueError:
+        return False
+    return True
+
+
 def read_dates(path):
     """The window's 253 dates of a dates file, YYYY-MM-DD one a line, increasing."""
     lines = text_lines(path)
@@ -154,12 +167,7 @@ def read_dates(path):
     for number, line in enumerate(lines, start=1):
         if number > DAYS:
             raise Refusal(f"{path}: line {number} is one too many; it holds {shape}")
-        try:
-            valid = re.fullmatch(r"[0-9]{4}-[0-9]{2}-[0-9]{2}", line) is not None and \
-                datetime.date.fromisoformat(line) is not None
-        except ValueError:
-            valid = False
-        if not valid:
+        if not is_iso_date(line):
             raise Refusal(f"{path}: line {number}: {quoted(line)} is not a date; "
                           f"it holds {shape}")
         if number > 1 and line <= lines[number - 2]:
