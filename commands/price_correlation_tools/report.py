@@ -581,19 +581,16 @@ def download_list(files):
     return f'<ul class="downloads">{"".join(items)}</ul>'
 
 
-def run_downloads(options, run, found):
+def run_downloads(run, found):
     """The list of the run's files to download: those the run directory has, and
     the five structure files."""
-    directory = options.run_directory
+    directory = run.directory
     files = []
     prices = os.path.join(directory, "pricesperday.txt")
     if os.path.lexists(prices):
         files.append(("pricesperday.txt", read_bytes(prices), "the prices, one day a line"))
-    names_path = options.names
-    if names_path is None and os.path.lexists(os.path.join(directory, "names.txt")):
-        names_path = os.path.join(directory, "names.txt")
-    if names_path is not None:
-        files.append(("names.txt", read_bytes(names_path), "the series' names, one a line"))
+    if run.names_path is not None:
+        files.append(("names.txt", read_bytes(run.names_path), "the series' names, one a line"))
     if run.dates is not None:
         files.append(("dates.txt", read_bytes(os.path.join(directory, "dates.txt")),
                       "the window's dates, one a line"))
@@ -682,7 +679,7 @@ def build_page(options, run, found):
         "spectrum_sentence": escape(spectrum_sentence(found.spectrum)),
         "pairs": pairs_table(run),
         "pair_count": str(len(run.names) * (len(run.names) - 1) // 2),
-        "downloads": run_downloads(options, run, found),
+        "downloads": run_downloads(run, found),
     }
     return string.Template(read_part("report.html")).substitute(fields)
 

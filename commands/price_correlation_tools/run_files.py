@@ -35,16 +35,21 @@ class Matrix:
 
 
 class Run:
-    """What the commands read of a run directory: both matrices, the names (the series
-    numbers when no names are known) and the window's dates (None without dates.txt)."""
+    """What the commands read of a run directory: both matrices, the names and the file
+    they came from (the series numbers and None when no names are known), and the
+    window's dates (None without dates.txt)."""
 
-    def __init__(self, directory, cross, distance, names, named, dates):
+    def __init__(self, directory, cross, distance, names, names_path, dates):
         self.directory = directory
         self.cross = cross
         self.distance = distance
         self.names = names
-        self.named = named
+        self.names_path = names_path
         self.dates = dates
+
+    @property
+    def named(self):
+        return self.names_path is not None
 
 
 def text_lines(path):
@@ -190,12 +195,12 @@ def read_run(directory, names_path=None, names_beside=True):
             os.path.lexists(os.path.join(directory, "names.txt")):
         names_path = os.path.join(directory, "names.txt")
     if names_path is None:
-        names, named = [str(series) for series in range(1, SERIES + 1)], False
+        names = [str(series) for series in range(1, SERIES + 1)]
     else:
-        names, named = read_names(names_path), True
+        names = read_names(names_path)
     dates_path = os.path.join(directory, "dates.txt")
     dates = read_dates(dates_path) if os.path.lexists(dates_path) else None
-    return Run(directory, cross, distance, names, named, dates)
+    return Run(directory, cross, distance, names, names_path, dates)
 
 
 def _remove_quietly(path):

@@ -335,9 +335,9 @@ class Pictures(unittest.TestCase):
 
     def test_title_names_the_run_directory_as_given_and_the_window(self):
         dates = ["2024-01-02", "2024-01-03", "2024-06-28"]
-        run = run_files.Run(".", None, None, None, False, None)
+        run = run_files.Run(".", None, None, None, None, None)
         self.assertEqual(plotting.title_lines(run, "x"), ["price_correlation: .   (x)"])
-        run = run_files.Run("../runs/2024 Q1\tnew", None, None, None, False, dates)
+        run = run_files.Run("../runs/2024 Q1\tnew", None, None, None, None, dates)
         self.assertEqual(plotting.title_lines(run, "x"), [
             "price_correlation: ../runs/2024 Q1\\tnew   (x)",
             "prices of 2024-01-02 to 2024-06-28: 3 days, 2 daily log returns"])
