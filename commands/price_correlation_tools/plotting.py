@@ -56,6 +56,12 @@ BAR_DISTANCES = (0.5, 0.25, 0.1, 0.05)
 NO_SWATCH = 0xFFFFFF
 
 
+def group_colour(group):
+    """The colour (0xRRGGBB) of the tree's group GROUP (from 0): the palette's, the pale
+    grey beyond it."""
+    return GROUP_COLOURS[group] if group < len(GROUP_COLOURS) else OTHER_GROUP_COLOUR
+
+
 def parse(arguments):
     parser = cli.ArgumentParser(PROGRAM, DESCRIPTION)
     parser.add_argument("--names", metavar="FILE",
@@ -113,9 +119,11 @@ def check_drawable(matrix, what):
 def distance_scale(distance):
     """The distance heatmap's colour scale: the finite distances off the diagonal, their
     least and greatest, the scale's ends rounded outward to DISTANCE_STEP, and its tic
-    step."""
+    step. Without such a distance, the whole scale of distances, 0 to 2."""
     values = [distance.values[i][j] for i in range(SERIES) for j in range(SERIES)
               if i != j and math.isfinite(distance.values[i][j])]
+    if not values:
+        return 0.0, 2.0, 0.0, 2.0, 0.25
     least, greatest = min(values), max(values)
     # round() first, so that a least of 0.65 that is 0.6499999... as a double stays 0.65.
     low = DISTANCE_STEP * math.floor(round(least / DISTANCE_STEP, 6))
@@ -244,8 +252,7 @@ def tree_files(run, layout, links):
 
     group_count = max(layout.groups) + 1
     sizes = [layout.groups.count(group) for group in range(group_count)]
-    colours = [GROUP_COLOURS[group] if group < len(GROUP_COLOURS) else OTHER_GROUP_COLOUR
-               for group in range(group_count)]
+    colours = [group_colour(group) for group in range(group_count)]
     values = [run.distance.values[a][b] for a, b in links]
     # The longest of these distances whose bar leaves room for its words.
     bar_distance = next((distance for distance in BAR_DISTANCES

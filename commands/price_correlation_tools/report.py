@@ -49,9 +49,6 @@ CORRELATION_STOPS = ((-1.0, "#2166ac"), (-0.5, "#92c5de"), (0.0, "#f7f7f7"),
 VIRIDIS = ("#440154", "#3b528b", "#21918c", "#5ec962", "#fde725")
 NOT_FINITE_FILL = "#b4b4b4"
 NOT_FINITE_HATCH = "#6e6e6e"
-# The tree's groups: the tree picture's colours, black names on them.
-GROUP_COLOURS = tuple(f"#{colour:06x}" for colour in plotting.GROUP_COLOURS)
-OTHER_GROUP_COLOUR = f"#{plotting.OTHER_GROUP_COLOUR:06x}"
 SUMMARY_PAIRS = 5
 
 
@@ -154,12 +151,7 @@ def distance_scale(distance):
     """Viridis over the finite distances between two series, with the ends and ticks of
     the PNG's scale (plotting.distance_scale); the diagonal's 0 takes the darkest
     colour. Without such a distance, 0 to 2."""
-    count = len(distance.values)
-    if any(math.isfinite(distance.values[i][j]) for i in range(count) for j in range(count)
-           if i != j):
-        _, _, low, high, tick = plotting.distance_scale(distance)
-    else:
-        low, high, tick = 0.0, 2.0, 0.25
+    _, _, low, high, tick = plotting.distance_scale(distance)
     ticks = [round(k * tick, 10) for k in range(math.ceil(round(low / tick, 6)),
                                                math.floor(round(high / tick, 6)) + 1)]
     step = (high - low) / (len(VIRIDIS) - 1)
@@ -331,8 +323,8 @@ def pair_text(run, a, b):
 
 
 def group_colour(group):
-    """The colour of group GROUP (from 0): the palette's, pale grey beyond it."""
-    return GROUP_COLOURS[group] if group < len(GROUP_COLOURS) else OTHER_GROUP_COLOUR
+    """The colour of the tree's group GROUP (from 0), as in the tree picture."""
+    return f"#{plotting.group_colour(group):06x}"
 
 
 def tree_svg(run, found, layout):
@@ -386,12 +378,12 @@ def group_legend(run, layout):
     """The rule of the tree's colours, and each group's colour and members; groups
     beyond the palette share one line, as in the tree picture."""
     count = max(layout.groups) + 1
-    shown = min(count, len(GROUP_COLOURS))
+    shown = min(count, len(plotting.GROUP_COLOURS))
     entries = [(group_colour(group), f"group {group + 1}: "
                 + ", ".join(run.names[s] for s, g in enumerate(layout.groups) if g == group))
                for group in range(shown)]
     if count > shown:
-        entries.append((OTHER_GROUP_COLOUR, f"groups {shown + 1} to {count}: " + ", ".join(
+        entries.append((group_colour(shown), f"groups {shown + 1} to {count}: " + ", ".join(
             run.names[s] for s, g in enumerate(layout.groups) if g >= shown)))
     items = "".join(f'<li><svg class="swatch" viewBox="0 0 12 12" width="12" height="12" '
                     f'aria-hidden="true"><rect x="0.5" y="0.5" width="11" height="11" rx="2" '
@@ -646,6 +638,7 @@ def build_page(options, run, found):
     policy = ("default-src 'none'; img-src data:; "
               f"style-src {csp_hash(style)}; script-src {csp_hash(script)}; "
               "base-uri 'none'; form-action 'none'")
+    rho_scale, d_scale = correlation_scale(), distance_scale(run.distance)
     fields = {
         "policy": escape(policy),
         "title": escape(title),
@@ -656,12 +649,11 @@ def build_page(options, run, found):
         "data": script_json(page_data(run, found)),
         "summary": summary_html(run, found),
         "rho_map": heatmap_svg("rho", "Correlation ρ of the daily log returns (cross.txt)",
-                               run.cross, run.distance, run, found, correlation_scale()),
+                               run.cross, run.distance, run, found, rho_scale),
         "d_map": heatmap_svg("d", "Correlation distance d = √(2(1 − ρ)) (distance.txt)",
-                             run.distance, run.cross, run, found,
-                             distance_scale(run.distance)),
-        "rho_note": escape(correlation_scale().note),
-        "d_note": escape(distance_scale(run.distance).note),
+                             run.distance, run.cross, run, found, d_scale),
+        "rho_note": escape(rho_scale.note),
+        "d_note": escape(d_scale.note),
         "series_options": "".join(f'<option value="{series}">{escape(name)}</option>'
                                   for series, name in enumerate(run.names)),
         "order_table": "".join(f"<li>{escape(run.names[s])} ({s + 1})</li>"
