@@ -21,6 +21,8 @@ import subprocess
 import tempfile
 import unittest
 
+from trading_days import weekdays
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 COMMANDS = os.path.join(ROOT, "commands")
 
@@ -46,15 +48,6 @@ def hostile_names(marker):
         "a\u00a0b",
     ]
     return names + [f"Plain {number}" for number in range(len(names) + 1, 21)]
-
-
-def weekdays(count):
-    day, days = datetime.date(2016, 1, 4), []
-    while len(days) < count:
-        if day.weekday() < 5:
-            days.append(day.isoformat())
-        day += datetime.timedelta(days=1)
-    return days
 
 
 class HostileNames(unittest.TestCase):
@@ -86,7 +79,7 @@ class HostileNames(unittest.TestCase):
         with open(path, "w", newline="", encoding="utf-8") as file:
             writer = csv.writer(file)
             writer.writerow(["Date"] + self.names)
-            for date in weekdays(260):
+            for date in weekdays(260, datetime.date(2016, 1, 4)):
                 prices = [price * (1 + generator.gauss(0, 0.01) + 0.002 * (k % 4))
                           for k, price in enumerate(prices)]
                 writer.writerow([date] + [f"{price:.2f}" for price in prices])

@@ -18,6 +18,8 @@ import sys
 import tempfile
 import unittest
 
+import trading_days
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 IMPORT = os.path.join(ROOT, "commands", "price_correlation_import")
 MAKE_EXAMPLE = os.path.join(ROOT, "tools", "make_example.py")
@@ -41,13 +43,7 @@ from price_correlation_tools import importer  # noqa: E402
 
 def weekdays(count, first=datetime.date(2015, 1, 5)):
     """count weekdays from first, as YYYY-MM-DD."""
-    days = []
-    day = first
-    while len(days) < count:
-        if day.weekday() < 5:
-            days.append(day.isoformat())
-        day += datetime.timedelta(days=1)
-    return days
+    return trading_days.weekdays(count, first)
 
 
 def price(series, day):

@@ -19,6 +19,8 @@ import tempfile
 import traceback
 import unittest
 
+import trading_days
+
 try:
     from hypothesis import HealthCheck, given, settings, strategies as st
 except ImportError:
@@ -40,12 +42,7 @@ EXAMPLES = int(os.environ.get("IMPORT_EXAMPLES", "200"))
 
 
 def weekdays(count, first=datetime.date(2016, 1, 4)):
-    days, day = [], first
-    while len(days) < count:
-        if day.weekday() < 5:
-            days.append(day)
-        day += datetime.timedelta(days=1)
-    return days
+    return [datetime.date.fromisoformat(day) for day in trading_days.weekdays(count, first)]
 
 
 DAYS = weekdays(256)

@@ -20,6 +20,8 @@ import sys
 import tempfile
 import unittest
 
+from trading_days import weekdays
+
 sys.dont_write_bytecode = True
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 COMMANDS = os.path.join(ROOT, "commands")
@@ -75,15 +77,6 @@ def write_run(directory, seed=1, names=None, dates=None, **matrices):
             with open(os.path.join(directory, name), "w", encoding="utf-8") as file:
                 file.writelines(line + "\n" for line in lines)
     return directory
-
-
-def weekdays(count):
-    day, days = datetime.date(2024, 1, 1), []
-    while len(days) < count:
-        if day.weekday() < 5:
-            days.append(day.isoformat())
-        day += datetime.timedelta(days=1)
-    return days
 
 
 def png_size(path):
@@ -162,7 +155,7 @@ class NamesAreData(Scratch):
         names = hostile_names()
         run = write_run(os.path.join(self.scratch, 'run `touch $MARKER` $(touch $MARKER) '
                                      '" . system("touch $MARKER") . "'),
-                        names=names, nan_series=2, infinite_pair=(7, 9), dates=weekdays(253))
+                        names=names, nan_series=2, infinite_pair=(7, 9), dates=weekdays(253, datetime.date(2024, 1, 1)))
         cases = [
             {"why": "named", "options": ["--names", "names.txt"], "size": (1800, 1000)},
             {"why": "named and clustered", "options": ["--names", "names.txt", "--cluster"],
