@@ -257,10 +257,7 @@ def run(options):
     sources = [read_file(path, options.field, options.date_order) for path in options.csv]
     found = [one for source in sources for one in source.series]
     for one in found:
-        problem = run_files.name_problem(one.name)
-        if problem:
-            raise cli.Refusal(f"{one.name_place}: the name {cli.quoted(one.name)} {problem}; "
-                              "a series name is one line of visible text")
+        run_files.check_name(one.name, one.name_place)
     if options.field is not None and not any(source.takes_field for source in sources):
         raise cli.Refusal(f"--field {cli.quoted(options.field)} chooses the price column of a "
                           "one-series file, a long table or a two-row header, but every file "

@@ -125,15 +125,20 @@ def name_problem(name):
     return None
 
 
+def check_name(name, place):
+    """Refusal, naming PLACE, where NAME cannot name a series."""
+    problem = name_problem(name)
+    if problem:
+        raise Refusal(f"{place}: the name {quoted(name)} {problem}; a series name is one "
+                      "line of visible text")
+
+
 def check_names(names, place):
     """Refusal for the first name that cannot name a series, or that repeats an earlier
     one; place(k) says where name k (from 0) came from."""
     first = {}
     for index, name in enumerate(names):
-        problem = name_problem(name)
-        if problem:
-            raise Refusal(f"{place(index)}: the name {quoted(name)} {problem}; a series "
-                          "name is one line of visible text")
+        check_name(name, place(index))
         if name in first:
             raise Refusal(f"{place(index)}: the name {quoted(name)} is also that of "
                           f"{place(first[name])}; each series needs a name of its own")
