@@ -18,6 +18,7 @@ import re
 from .cli import Refusal, quoted
 from . import import_dates
 from .import_numbers import MISSING, mark_evidence
+from .run_files import read_bytes
 
 SEPARATORS = {",": "commas", ";": "semicolons", "\t": "tabs"}
 # Column names by their key: case, spaces, dots and underscores do not count.
@@ -78,11 +79,7 @@ class Source:
 def decode(path):
     """The text of the file at PATH: UTF-8 (a byte-order mark allowed), or UTF-16 with
     a byte-order mark. Refusal naming the first byte that is no UTF-8 text."""
-    try:
-        with open(path, "rb") as file:
-            data = file.read()
-    except OSError as error:
-        raise Refusal(f"{path}: cannot be read: {error.strerror}") from None
+    data = read_bytes(path)
     if data.startswith((b"\xff\xfe", b"\xfe\xff")):
         try:
             text = data.decode("utf-16")

@@ -553,15 +553,6 @@ def summary_html(run, found):
 
 # --- Downloads -------------------------------------------------------------------------
 
-def read_bytes(path):
-    """The bytes of PATH; Refusal when it cannot be read."""
-    try:
-        with open(path, "rb") as file:
-            return file.read()
-    except OSError as error:
-        raise cli.Refusal(f"{path}: cannot be read: {error.strerror}") from None
-
-
 def download_list(files):
     """Links that save each (file name, bytes, what it holds) from a data: URL."""
     items = []
@@ -580,14 +571,16 @@ def run_downloads(run, found):
     files = []
     prices = os.path.join(directory, "pricesperday.txt")
     if os.path.lexists(prices):
-        files.append(("pricesperday.txt", read_bytes(prices), "the prices, one day a line"))
+        files.append(("pricesperday.txt", run_files.read_bytes(prices),
+                      "the prices, one day a line"))
     if run.names_path is not None:
-        files.append(("names.txt", read_bytes(run.names_path), "the series' names, one a line"))
+        files.append(("names.txt", run_files.read_bytes(run.names_path),
+                      "the series' names, one a line"))
     if run.dates is not None:
-        files.append(("dates.txt", read_bytes(os.path.join(directory, "dates.txt")),
+        files.append(("dates.txt", run_files.read_bytes(os.path.join(directory, "dates.txt")),
                       "the window's dates, one a line"))
-    files.append(("cross.txt", read_bytes(run.cross.path), "the correlations ρ"))
-    files.append(("distance.txt", read_bytes(run.distance.path),
+    files.append(("cross.txt", run_files.read_bytes(run.cross.path), "the correlations ρ"))
+    files.append(("distance.txt", run_files.read_bytes(run.distance.path),
                   "the distances d = √(2(1 − ρ))"))
     what = {"tree.txt": "the minimum spanning tree's links",
             "ultrametric.txt": "its subdominant ultrametric",

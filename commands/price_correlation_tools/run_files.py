@@ -52,14 +52,18 @@ class Run:
         return self.names_path is not None
 
 
-def text_lines(path):
-    """The lines of a UTF-8 text file, without their line ends (LF or CR LF)."""
+def read_bytes(path):
+    """The bytes of the file at PATH; Refusal when it cannot be read."""
     try:
         with open(path, "rb") as file:
-            data = file.read()
+            return file.read()
     except OSError as error:
         raise Refusal(f"{path}: cannot be read: {error.strerror}") from None
-    lines = data.split(b"\n")
+
+
+def text_lines(path):
+    """The lines of a UTF-8 text file, without their line ends (LF or CR LF)."""
+    lines = read_bytes(path).split(b"\n")
     if lines[-1] == b"":
         lines.pop()
     result = []
