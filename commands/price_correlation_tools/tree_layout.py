@@ -9,6 +9,7 @@ and no drawing program should read it as anything but a label.
 """
 
 import math
+import statistics
 import subprocess
 import unicodedata
 
@@ -213,8 +214,4 @@ def drawn_scale(distances, links, lengths, unit, positions):
         if math.isfinite(value) and value > 0 and math.isclose(length, unit * value):
             (x1, y1), (x2, y2) = positions[a], positions[b]
             ratios.append(math.hypot(x2 - x1, y2 - y1) / value)
-    if not ratios:
-        return unit * POINTS_PER_INCH
-    ratios.sort()
-    middle = len(ratios) // 2
-    return ratios[middle] if len(ratios) % 2 else (ratios[middle - 1] + ratios[middle]) / 2
+    return statistics.median(ratios) if ratios else unit * POINTS_PER_INCH
