@@ -8,7 +8,7 @@ Usage: cluster_series.py [--names FILE] DISTANCE_FILE
 DISTANCE_FILE is distance.txt as price_correlation writes it: 20 lines of 20 values,
 each followed by a tab, symmetric. FILE holds the names of series 1 to 20, one a line.
 Exits 1 with a message on standard error for a file it cannot use, 2 for a wrong
-command line. The clustering itself is price_correlation_tools/clustering.py.
+command line. The clustering itself is price_correlation_tools/analysis/clustering.py.
 """
 
 import math
@@ -20,7 +20,9 @@ import sys
 here = os.path.dirname(os.path.realpath(__file__))
 sys.path[:0] = [here, os.path.join(here, "..")]
 sys.dont_write_bytecode = True
-from price_correlation_tools import cli, clustering, run_files  # noqa: E402
+from price_correlation_tools import cli  # noqa: E402
+from price_correlation_tools.analysis import clustering  # noqa: E402
+from price_correlation_tools.run import files  # noqa: E402
 
 PROGRAM = "cluster_series.py"
 DESCRIPTION = """\
@@ -57,23 +59,28 @@ def report(order, joins, names):
     return "\n".join(lines)
 
 
-def print_clustering(arguments):
-    parser = cli.ArgumentParser(PROGRAM, DESCRIPTION)
-    parser.add_argument("--names", metavar="FILE",
-                        help=f"the names of series 1 to {run_files.SERIES}, one a line")
-    parser.add_argument("distance_file", metavar="DISTANCE_FILE",
-                        help="distance.txt of a run")
-    options = parser.parse_args(arguments)
-    distance = run_files.read_matrix(options.distance_file)
-    run_files.check_symmetric(distance, "distances")
-    names = run_files.read_names(options.names) if options.names is not None else None
-    order, joins = clustering.cluster(distance.values)
-    cli.say(report(order, joins, names))
+class ClusterSeries(cli.Command):
+    PROGRAM = PROGRAM
+    DESCRIPTION = DESCRIPTION
+
+    def add_arguments(self, parser):
+        parser.add_argument("--names", metavar="FILE",
+                            help=f"the names of series 1 to {files.TOOL_SERIES}, one a line")
+        parser.add_argument("distance_file", metavar="DISTANCE_FILE",
+                            help="distance.txt of a run")
+
+    def run(self, options):
+        distance = files.read_matrix(options.distance_file, files.TOOL_SERIES)
+        files.check_symmetric(distance, "distances")
+        names = files.read_names(options.names, files.TOOL_SERIES) \
+            if options.names is not None else None
+        order, joins = clustering.cluster(distance.values)
+        cli.say(report(order, joins, names))
 
 
 def main(arguments):
     """Runs the script on ARGUMENTS (without its name); its exit status."""
-    return cli.run_command(PROGRAM, print_clustering, arguments)
+    return ClusterSeries().main(arguments)
 
 
 if __name__ == "__main__":

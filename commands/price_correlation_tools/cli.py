@@ -1,41 +1,18 @@
 # SPDX-License-Identifier: MIT
-"""What every command shares: its argument parser, its one-line refusals and its exit
-statuses (0 done, 1 refused, 2 a wrong command line), and messages that quote a user's
-text without flooding the terminal."""
+"""The commands' layer: the one shape every command stands on. A command gives its name,
+its description, its arguments and its run; this gives the parsing, the one-line
+refusals, the exit statuses (0 done, 1 refused, 2 a wrong command line) and warnings."""
 
 import argparse
 import os
 import sys
 
 from . import VERSION
+from .run.messages import Refusal, printable, quoted
 
-# The most of a user's text a message quotes, as the tool itself does.
-QUOTED_BYTES = 32
-
-
-class Refusal(Exception):
-    """Input that cannot be used, or an output that cannot be written; the message names
-    the file and the place, and says what to do."""
-
-
-def quoted(text):
-    """TEXT between single quotes, cut after QUOTED_BYTES bytes of UTF-8 with '...', so
-    that a message stays one readable line whatever the cell holds."""
-    data = text.encode("utf-8", "surrogateescape")
-    if len(data) > QUOTED_BYTES:
-        # Cut at a character's first byte, never inside one.
-        end = QUOTED_BYTES
-        while end > 0 and (data[end] & 0xC0) == 0x80:
-            end -= 1
-        text = data[:end].decode("utf-8", "surrogateescape") + "..."
-    return f"'{printable(text)}'"
-
-
-def printable(text):
-    """TEXT as it is, its control characters as escapes: one line of plain text, for a
-    message or a picture."""
-    return "".join(character if character.isprintable() or character == " "
-                   else repr(character)[1:-1] for character in text)
+# What the commands quote and refuse with, from the run's layer.
+__all__ = ["Command", "ArgumentParser", "Refusal", "printable", "quoted", "run_command",
+           "say"]
 
 
 class ArgumentParser(argparse.ArgumentParser):
@@ -113,3 +90,39 @@ def run_command(program, body, arguments):
         print(f"{program}: interrupted", file=sys.stderr)
         return 130
     return 0
+
+
+class Command:
+    """One command's shape. A command sets PROGRAM and DESCRIPTION, adds its options in
+    add_arguments(parser), checks them in check(parser, options) (parser.error for a
+    wrong command line), and does its work in run(options), raising Refusal for input
+    it cannot use; main() is the same for every command."""
+
+    PROGRAM = None
+    DESCRIPTION = None
+
+    def add_arguments(self, parser):
+        """Adds the command's options and operands to PARSER."""
+
+    def check(self, parser, options):
+        """The options, checked further than argparse can; parser.error() where wrong."""
+        return options
+
+    def run(self, options):
+        """The command's work on its checked OPTIONS."""
+        raise NotImplementedError
+
+    def warn(self, text):
+        """One line on standard error that names the command: a note, not a refusal."""
+        print(f"{self.PROGRAM}: {text}", file=sys.stderr)
+
+    def parse(self, arguments):
+        """The checked options of ARGUMENTS; SystemExit 2 for a wrong command line."""
+        parser = ArgumentParser(self.PROGRAM, self.DESCRIPTION)
+        self.add_arguments(parser)
+        return self.check(parser, parser.parse_args(arguments))
+
+    def main(self, arguments):
+        """Runs the command on ARGUMENTS (without the program's name); its exit status."""
+        return run_command(self.PROGRAM, lambda given: self.run(self.parse(given)),
+                           arguments)

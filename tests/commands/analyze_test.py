@@ -17,10 +17,9 @@ import sys
 import tempfile
 import unittest
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-ANALYZE = os.path.join(ROOT, "commands", "price_correlation_analyze")
-EXAMPLE = os.path.join(ROOT, "example")
-sys.path.insert(0, os.path.join(ROOT, "commands"))
+from fixtures import COMMANDS, EXAMPLE
+
+ANALYZE = os.path.join(COMMANDS, "price_correlation_analyze")
 
 try:
     import networkx
@@ -32,7 +31,8 @@ except ImportError as missing:
           "apt-get install python3-numpy python3-networkx python3-scipy)")
     sys.exit(0)
 
-from price_correlation_tools import run_files, structure  # noqa: E402
+from price_correlation_tools.analysis import links, spectrum  # noqa: E402
+from price_correlation_tools.run import files  # noqa: E402
 
 N = 20
 FILES = ("tree.txt", "ultrametric.txt", "pmfg.txt", "spectrum.txt", "order.txt")
@@ -135,15 +135,16 @@ class Tree(Scratch):
         lines = self.read("tree.txt").splitlines()
         self.assertEqual(len(lines), 20)
         self.assertEqual(lines[-1], "1\t3\t1\t3\tnan\tnan")
-        cross = run_files.read_matrix(os.path.join(self.run_directory, "cross.txt"))
-        distance = run_files.read_matrix(os.path.join(self.run_directory, "distance.txt"))
+        cross = files.read_matrix(os.path.join(self.run_directory, "cross.txt"), N)
+        distance = files.read_matrix(os.path.join(self.run_directory, "distance.txt"), N)
         for line in lines[1:]:
             a, b, name_a, name_b, rho, d = line.split("\t")
             a, b = int(a), int(b)
             self.assertLess(a, b)
             self.assertEqual((name_a, name_b), (str(a), str(b)))
             self.assertEqual((rho, d), (cross.texts[a - 1][b - 1], distance.texts[a - 1][b - 1]))
-        ultrametric = run_files.read_matrix(os.path.join(self.run_directory, "ultrametric.txt"))
+        ultrametric = files.read_matrix(os.path.join(self.run_directory, "ultrametric.txt"),
+                                        N)
         self.assertEqual(ultrametric.texts[2], ["nan", "nan", "0"] + ["nan"] * 17)
         # The spectrum leaves series 3 out, and says so.
         self.assertIn("series 3 is left out of the spectrum", done.stderr)
@@ -165,13 +166,13 @@ class Ultrametric(Scratch):
             with self.subTest(seed=seed):
                 write_run(self.run_directory, distance=random_distances(seed))
                 self.analyzed()
-                distance = run_files.read_matrix(
-                    os.path.join(self.run_directory, "distance.txt")).values
+                distance = files.read_matrix(
+                    os.path.join(self.run_directory, "distance.txt"), N).values
                 condensed = scipy_distance.squareform(numpy.array(distance), checks=False)
                 expected = scipy_distance.squareform(
                     hierarchy.cophenet(hierarchy.linkage(condensed, method="single")))
-                found = run_files.read_matrix(os.path.join(self.run_directory,
-                                                           "ultrametric.txt"))
+                found = files.read_matrix(os.path.join(self.run_directory,
+                                                           "ultrametric.txt"), N)
                 self.assertEqual(numpy.array(found.values).tolist(), expected.tolist())
                 self.assertEqual([found.texts[i][i] for i in range(N)], ["0"] * N)
 
@@ -193,9 +194,9 @@ class PlanarGraph(Scratch):
                 self.assertTrue(networkx.check_planarity(graph)[0])
                 self.assertLessEqual(set(links_of(self.run_directory)), set(kept))
                 # Every link passed over before the last kept one breaks planarity.
-                distance = run_files.read_matrix(
-                    os.path.join(self.run_directory, "distance.txt")).values
-                order = [(a + 1, b + 1) for a, b in structure.links_in_order(distance)]
+                distance = files.read_matrix(
+                    os.path.join(self.run_directory, "distance.txt"), N).values
+                order = [(a + 1, b + 1) for a, b in links.links_in_order(distance)]
                 self.assertEqual([link for link in order if link in set(kept)], kept)
                 for link in order[:order.index(kept[-1])]:
                     if link not in kept:
@@ -232,7 +233,7 @@ class Spectrum(Scratch):
                                  {"inside" if 1 - rho >= 0.516 else "below"})
 
     def test_spectrum_of_random_correlations_has_trace_n_and_noise_band(self):
-        self.assertEqual([f"{bound:.3f}" for bound in structure.noise_band(20)],
+        self.assertEqual([f"{bound:.3f}" for bound in spectrum.noise_band(20)],
                          ["0.516", "1.643"])
         write_run(self.run_directory, distance=random_distances(7))
         self.analyzed()

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Tests of the average-linkage clustering (price_correlation_tools/clustering.py) and of
-commands/plot/cluster_series.py, which prints it: joins and order worked out by hand on
+"""Tests of the average-linkage clustering (price_correlation_tools/analysis/clustering.py)
+and of commands/plot/cluster_series.py, which prints it: joins and order worked out by hand on
 small matrices, the series with distances that are not finite, the report for people and
 the files it refuses.
 
@@ -16,12 +16,12 @@ import tempfile
 import unittest
 
 # Importing the package and the script must leave no compiled copy in commands/.
-sys.dont_write_bytecode = True
-COMMANDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "commands")
+from fixtures import COMMANDS
+
 SCRIPT = os.path.join(COMMANDS, "plot", "cluster_series.py")
-sys.path[:0] = [COMMANDS, os.path.join(COMMANDS, "plot")]
+sys.path.insert(0, os.path.join(COMMANDS, "plot"))
 import cluster_series  # noqa: E402
-from price_correlation_tools import clustering  # noqa: E402
+from price_correlation_tools.analysis import clustering  # noqa: E402
 
 NAN = math.nan
 INF = math.inf

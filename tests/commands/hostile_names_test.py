@@ -10,44 +10,15 @@ PRICE_CORRELATION_TOOL=build/dev/price_correlation /usr/bin/python3 -B \
     tests/commands/hostile_names_test.py
 """
 
-import csv
-import datetime
 import html
 import importlib.util
 import os
-import random
 import shutil
 import subprocess
 import tempfile
 import unittest
 
-from trading_days import weekdays
-
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-COMMANDS = os.path.join(ROOT, "commands")
-
-
-def hostile_names(marker):
-    """Names that run `touch marker` if a shell, gnuplot or a browser ever took them for
-    code, and names that would break a careless format; 20 in all, each different."""
-    names = [
-        f"`touch {marker}`",
-        f"$(touch {marker})",
-        f"\" . system(\"touch {marker}\") . \"",
-        f"' . system('touch {marker}') . '",
-        f"\\\"; system \"touch {marker}\"; \\\"",
-        f"; touch {marker} #",
-        "<img src=x onerror=alert(1)>",
-        "</script><script>alert(1)</script>",
-        "\"quoted\", with a comma",
-        "back\\slash \\n",
-        "{{curly}} %s %n @{at}",
-        "&amp; &lt; ]]>",
-        "--help",
-        "Énergie ✓ 株",
-        "a\u00a0b",
-    ]
-    return names + [f"Plain {number}" for number in range(len(names) + 1, 21)]
+from fixtures import COMMANDS, hostile_csv, hostile_names
 
 
 class HostileNames(unittest.TestCase):
@@ -73,17 +44,7 @@ class HostileNames(unittest.TestCase):
         return done
 
     def write_csv(self):
-        generator = random.Random(5)
-        prices = [100.0] * 20
-        path = os.path.join(self.scratch, "prices.csv")
-        with open(path, "w", newline="", encoding="utf-8") as file:
-            writer = csv.writer(file)
-            writer.writerow(["Date"] + self.names)
-            for date in weekdays(260, datetime.date(2016, 1, 4)):
-                prices = [price * (1 + generator.gauss(0, 0.01) + 0.002 * (k % 4))
-                          for k, price in enumerate(prices)]
-                writer.writerow([date] + [f"{price:.2f}" for price in prices])
-        return path
+        return hostile_csv(os.path.join(self.scratch, "prices.csv"), self.names)
 
     def test_names_travel_as_text_through_every_command(self):
         tool = os.environ.get("PRICE_CORRELATION_TOOL")
@@ -96,16 +57,26 @@ class HostileNames(unittest.TestCase):
 
         if importlib.util.find_spec("numpy") and importlib.util.find_spec("networkx"):
             self.command("price_correlation_analyze")
-            for name in ("tree.txt", "pmfg.txt", "order.txt"):
+            # Each file's fields: how many, and the columns of a series' number and of
+            # its name; every other field is a number the file gives.
+            layouts = [("tree.txt", 6, ((0, 2), (1, 3))), ("pmfg.txt", 6, ((0, 2), (1, 3))),
+                       ("order.txt", 3, ((1, 2),))]
+            for name, width, named in layouts:
                 with open(os.path.join(self.run_directory, name), encoding="utf-8") as file:
-                    lines = file.read().splitlines()[1:]
-                shown = {field for line in lines for field in line.split("\t")}
-                self.assertTrue(shown & set(self.names), name)
-                self.assertLessEqual(shown & set(self.names), set(self.names))
-            with open(os.path.join(self.run_directory, "order.txt"), encoding="utf-8") as file:
-                ordered = [line.split("\t")[2] for line in file.read().splitlines()[1:]]
-            self.assertEqual(sorted(ordered), sorted(self.names))
-
+                    lines = [line.split("\t") for line in file.read().splitlines()[1:]]
+                shown = set()
+                name_columns = {column for _, column in named}
+                for fields in lines:
+                    self.assertEqual(len(fields), width, (name, fields))
+                    for number, column in named:
+                        # The whole field is the series' own name, as written.
+                        self.assertEqual(fields[column], self.names[int(fields[number]) - 1])
+                        shown.add(fields[column])
+                    for column, field in enumerate(fields):
+                        if column not in name_columns:
+                            self.assertRegex(field, r"^[-+0-9.e]+$|^nan$|^-?inf$", name)
+                # Every series is in the tree, the planar graph and the order.
+                self.assertEqual(shown, set(self.names), name)
             self.command("price_correlation_report")
             with open(os.path.join(self.run_directory, "report.html"), encoding="utf-8") as file:
                 page = file.read()

@@ -20,7 +20,8 @@ import unittest
 
 import trading_days
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+from fixtures import ROOT  # noqa: E402 (and the package from the source tree)
+
 IMPORT = os.path.join(ROOT, "commands", "price_correlation_import")
 MAKE_EXAMPLE = os.path.join(ROOT, "tools", "make_example.py")
 EXAMPLE = os.path.join(ROOT, "example")
@@ -36,9 +37,7 @@ OLD = {"pricesperday.txt": b"old prices\n", "names.txt": b"old names\n",
 OWN_COLUMNS = "each series' prices from its own column"
 NO_NUMBER = "is not a number; write a price, or a marker of no price such as NA"
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(ROOT, "commands"))
-from price_correlation_tools import importer  # noqa: E402
+from price_correlation_tools.commands import importer  # noqa: E402
 
 
 def weekdays(count, first=datetime.date(2015, 1, 5)):

@@ -13,30 +13,24 @@ import contextlib
 import datetime
 import io
 import os
-import re
-import sys
 import tempfile
 import traceback
 import unittest
 
 import trading_days
 
-try:
-    from hypothesis import HealthCheck, given, settings, strategies as st
-except ImportError:
-    print("SKIPPED: Hypothesis is not installed (Debian: apt-get install python3-hypothesis)")
-    sys.exit(0)
+from fixtures import skip_unless
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(ROOT, "commands"))
-from price_correlation_tools import importer, run_files  # noqa: E402
-from price_correlation_tools.cli import Refusal  # noqa: E402
+skip_unless(modules=[("hypothesis", "python3-hypothesis")], why="the property test")
+from hypothesis import HealthCheck, given, settings, strategies as st  # noqa: E402
+
+from price_correlation_tools.commands import importer  # noqa: E402
+from price_correlation_tools.run import files  # noqa: E402
+from price_correlation_tools.run.messages import Refusal  # noqa: E402
 
 OLD = {"pricesperday.txt": b"old prices\n", "names.txt": b"old names\n",
        "dates.txt": b"old dates\n"}
 NAMES = [f"S{number}" for number in range(1, 21)]
-NUMBER = re.compile(r"[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?")
 # A longer sweep by hand: IMPORT_EXAMPLES=5000 python3 -B tests/commands/import_properties_test.py
 EXAMPLES = int(os.environ.get("IMPORT_EXAMPLES", "200"))
 
@@ -140,6 +134,26 @@ class FailingOutput(io.StringIO):
         raise OSError(28, "No space left on device")
 
 
+def _unsigned_digits(text):
+    return text != "" and text.isascii() and text.isdigit()
+
+
+def is_tool_number(text):
+    """Whether TEXT is a number as the tool's manual states its form, read here without
+    a pattern: an optional sign; digits with an optional point and fraction digits, at
+    least one digit in all; an optional exponent, e or E, an optional sign and digits."""
+    mantissa, mark, exponent = text.replace("E", "e").partition("e")
+    if mark:
+        if exponent[:1] in ("+", "-"):
+            exponent = exponent[1:]
+        if not _unsigned_digits(exponent):
+            return False
+    if mantissa[:1] in ("+", "-"):
+        mantissa = mantissa[1:]
+    whole, _, fraction = mantissa.partition(".")
+    return _unsigned_digits(whole + fraction)
+
+
 def check_outputs(directory):
     """Refusal unless DIRECTORY holds three valid outputs and nothing else."""
     if sorted(os.listdir(directory)) != sorted(OLD):
@@ -150,11 +164,20 @@ def check_outputs(directory):
         raise Refusal(f"{len(lines)} lines")
     for line in lines[:-1]:
         cells = line.split("\t")
-        if len(cells) != 20 or not all(NUMBER.fullmatch(cell) and 0 < float(cell) < float("inf")
+        if len(cells) != 20 or not all(is_tool_number(cell) and 0 < float(cell) < float("inf")
                                        for cell in cells):
             raise Refusal(f"line {line[:80]!r}")
-    run_files.read_names(os.path.join(directory, "names.txt"))
-    run_files.read_dates(os.path.join(directory, "dates.txt"))
+    files.read_names(os.path.join(directory, "names.txt"), 20)
+    files.read_dates(os.path.join(directory, "dates.txt"), 253)
+
+
+class ToolNumber(unittest.TestCase):
+    def test_the_statement_of_the_number_holds_the_manuals_cases(self):
+        numbers = ["5", "-5", "+0.25", ".5", "5.", "5.e3", "1E-5", "12e+03"]
+        others = ["", ".", "-", "e5", ".e3", "1.5-2.5", "inf", "nan", "1e", "1e+", "1,5",
+                  "1.2.3", "0x1p3", " 1", "٣"]
+        self.assertEqual([text for text in numbers + others if is_tool_number(text)],
+                         numbers)
 
 
 class MutatedInputs(unittest.TestCase):

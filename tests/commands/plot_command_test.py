@@ -23,11 +23,15 @@ import unittest
 from trading_days import weekdays
 
 sys.dont_write_bytecode = True
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-COMMANDS = os.path.join(ROOT, "commands")
+from fixtures import COMMANDS, write_matrix
+
 COMMAND = os.path.join(COMMANDS, "price_correlation_plot")
 sys.path.insert(0, COMMANDS)
-from price_correlation_tools import plotting, run_files, structure, tree_layout  # noqa: E402
+from price_correlation_tools.analysis import clustering, links, tree_layout  # noqa: E402
+from price_correlation_tools.pictures import gnuplot, matrices_png, scales  # noqa: E402
+from price_correlation_tools.pictures.names import label_box  # noqa: E402
+from price_correlation_tools.pictures.palettes import GROUP_COLOURS  # noqa: E402
+from price_correlation_tools.run import files  # noqa: E402
 
 GNUPLOT = shutil.which("gnuplot")
 NEATO = shutil.which("neato")
@@ -60,11 +64,6 @@ def sector_matrices(generator, nan_series=None, infinite_pair=None):
         cross[a][b] = cross[b][a] = "-inf"
         distance[a][b] = distance[b][a] = "inf"
     return cross, distance
-
-
-def write_matrix(path, texts):
-    with open(path, "w", encoding="utf-8", newline="") as file:
-        file.writelines("".join(text + "\t" for text in row) + "\n" for row in texts)
 
 
 def write_run(directory, seed=1, names=None, dates=None, **matrices):
@@ -127,7 +126,7 @@ class NamesAreData(Scratch):
         # gnuplot itself reads the field back and writes what it read into a table.
         texts = hostile_names() + ["a\\0042b", "ends in a backslash\\", "x\"y\"z"]
         with open(os.path.join(self.scratch, "texts.tsv"), "w", encoding="utf-8") as file:
-            file.writelines(f"{k}\t{plotting.gnuplot_text(text)}\n"
+            file.writelines(f"{k}\t{gnuplot.gnuplot_text(text)}\n"
                             for k, text in enumerate(texts))
         script = ('set datafile separator "\\t"; set datafile commentschars ""; '
                   'set table "read.txt"; '
@@ -179,7 +178,7 @@ class NamesAreData(Scratch):
                     directory, *argv = file.read().splitlines()
                 # Run in a private directory, on a script of the package's own.
                 self.assertEqual(argv[:2], ["-d", "-c"])
-                self.assertEqual(os.path.dirname(argv[2]), plotting.SCRIPTS)
+                self.assertEqual(os.path.dirname(argv[2]), gnuplot.SCRIPTS)
                 self.assertNotIn("touch", directory)
                 # Numbers only in what gnuplot loads as commands.
                 with open(os.path.join(given, "parameters.gp"), encoding="ascii") as file:
@@ -190,13 +189,13 @@ class NamesAreData(Scratch):
                 with open(os.path.join(given, labels), encoding="utf-8") as file:
                     fields = [line.split("\t")[-1] for line in file.read().splitlines()]
                 shown = names if case["options"] else [str(k) for k in range(1, 21)]
-                self.assertEqual(sorted(fields), sorted(map(plotting.gnuplot_text, shown)))
+                self.assertEqual(sorted(fields), sorted(map(gnuplot.gnuplot_text, shown)))
                 with open(os.path.join(given, "title.tsv"), encoding="utf-8") as file:
                     title, window = file.read().splitlines()
                 # The field's closing quote follows what the picture says of the run.
                 self.assertTrue(title.startswith(
-                    plotting.gnuplot_text(f"price_correlation: {run}")[:-1] + "   ("))
-                self.assertEqual(window, plotting.gnuplot_text(
+                    gnuplot.gnuplot_text(f"price_correlation: {run}")[:-1] + "   ("))
+                self.assertEqual(window, gnuplot.gnuplot_text(
                     "prices of 2024-01-01 to 2024-12-18: 253 days, 252 daily log returns"))
         self.assertFalse(os.path.exists(self.marker))
 
@@ -328,10 +327,10 @@ class Pictures(unittest.TestCase):
 
     def test_title_names_the_run_directory_as_given_and_the_window(self):
         dates = ["2024-01-02", "2024-01-03", "2024-06-28"]
-        run = run_files.Run(".", None, None, None, None, None)
-        self.assertEqual(plotting.title_lines(run, "x"), ["price_correlation: .   (x)"])
-        run = run_files.Run("../runs/2024 Q1\tnew", None, None, None, None, dates)
-        self.assertEqual(plotting.title_lines(run, "x"), [
+        run = files.Run(".", None, None, None, None, None)
+        self.assertEqual(gnuplot.title_lines(run, "x"), ["price_correlation: .   (x)"])
+        run = files.Run("../runs/2024 Q1\tnew", None, None, None, None, dates)
+        self.assertEqual(gnuplot.title_lines(run, "x"), [
             "price_correlation: ../runs/2024 Q1\\tnew   (x)",
             "prices of 2024-01-02 to 2024-06-28: 3 days, 2 daily log returns"])
 
@@ -339,9 +338,9 @@ class Pictures(unittest.TestCase):
         for matrices, other in (({}, False), ({"nan_series": 2}, True),
                                 ({"infinite_pair": (7, 9)}, True)):
             with self.subTest(matrices=matrices):
-                run = run_files.read_run(write_run(os.path.join(self.scratch, "run"),
-                                                   **matrices))
-                _, numbers = plotting.matrix_files(run, list(range(1, 21)), None)
+                run = files.read_run(write_run(os.path.join(self.scratch, "run"),
+                                               **matrices), 20, 253)
+                _, numbers = matrices_png.matrix_files(run, list(range(1, 21)), None)
                 self.assertEqual((numbers["cross_other"], numbers["distance_other"]),
                                  (other, other))
 
@@ -361,15 +360,15 @@ class Pictures(unittest.TestCase):
                 texts = [["0" if i == j else repr(case["least"] if (i, j) in ((0, 1), (1, 0))
                                                   else case["greatest"])
                           for j in range(20)] for i in range(20)]
-                matrix = run_files.Matrix("distance.txt", texts,
-                                          [[float(text) for text in row] for row in texts])
-                least, greatest, low, high, tick = plotting.distance_scale(matrix)
+                matrix = files.Matrix("distance.txt", texts,
+                                      [[float(text) for text in row] for row in texts])
+                least, greatest, low, high, tick = scales.distance_range(matrix)
                 self.assertEqual((least, greatest), (case["least"], case["greatest"]))
                 self.assertEqual((low, high, tick), case["scale"])
 
     def test_dendrogram_branches_rise_from_their_groups_and_joins_not_finite_stand_above(self):
         joins = [(1, 2, 0.5, 2), ("1", 3, math.inf, 3)]
-        segments, top, height = plotting.dendrogram_segments([1, 2, 3], joins)
+        segments, top, height = matrices_png.dendrogram_segments([1, 2, 3], joins)
         # The finite part ends at the next quarter above 0.5; the one join that is not
         # finite stands a tenth of that higher, the drawing's top another tenth above.
         self.assertEqual((top, height), (0.5, 0.5 + 2 * 0.05))
@@ -393,13 +392,20 @@ def spearman(a, b):
     return 1 - 6 * sum((x - y) ** 2 for x, y in zip(ra, rb)) / (n * (n * n - 1))
 
 
+def groups_of(distances):
+    """The tree picture's groups of the clustering of DISTANCES, and their rule."""
+    return tree_layout.cluster_groups(clustering.cluster(distances)[1], len(GROUP_COLOURS))
+
+
 class TreeLayout(unittest.TestCase):
     def layout(self, seed=3, names=None, **matrices):
         _, texts = sector_matrices(random.Random(seed), **matrices)
         distances = [[float(text) for text in row] for row in texts]
-        links = structure.minimum_spanning_tree(distances)
+        tree = links.minimum_spanning_tree(distances)
         names = names or [f"Series {k}" for k in range(1, 21)]
-        return distances, links, tree_layout.layout_tree(distances, links, names)
+        boxes = [label_box(name) for name in names]
+        return distances, tree, tree_layout.layout_tree(distances, tree, boxes,
+                                                        groups_of(distances))
 
     def test_the_same_layout_every_time(self):
         first = self.layout()[2]
@@ -418,11 +424,11 @@ class TreeLayout(unittest.TestCase):
         for seed in (3, 4):
             for case in cases:
                 with self.subTest(case["why"], seed=seed):
-                    distances, links, layout = self.layout(seed, case["names"],
-                                                           **case.get("matrices", {}))
+                    distances, tree, layout = self.layout(seed, case["names"],
+                                                          **case.get("matrices", {}))
                     self.assertEqual(len(layout.positions), 20)
                     lengths, values = [], []
-                    for a, b in links:
+                    for a, b in tree:
                         if math.isfinite(distances[a][b]):
                             (x1, y1), (x2, y2) = layout.positions[a], layout.positions[b]
                             lengths.append(math.hypot(x2 - x1, y2 - y1))
@@ -455,24 +461,23 @@ class TreeLayout(unittest.TestCase):
         for case in cases:
             with self.subTest(case["why"]):
                 _, texts = sector_matrices(random.Random(3), **case["matrices"])
-                groups, rule = tree_layout.cluster_groups(
-                    [[float(text) for text in row] for row in texts])
+                groups, rule = groups_of([[float(text) for text in row] for row in texts])
                 self.assertEqual(groups, case["groups"])
                 self.assertIn(case["rule"], rule)
-        groups, rule = tree_layout.cluster_groups(equal)
+        groups, rule = groups_of(equal)
         self.assertEqual(groups, [0] * 20)
         self.assertIn("no join height stands out", rule)
         # One finite pair: nothing to cut, each series joined only through nan apart.
         one_pair = [[math.nan] * 20 for _ in range(20)]
         one_pair[0][1] = one_pair[1][0] = 0.5
-        groups, rule = tree_layout.cluster_groups(one_pair)
+        groups, rule = groups_of(one_pair)
         self.assertEqual(groups, [0, 0] + list(range(1, 19)))
         self.assertIn("the 19 groups", rule)
         self.assertIn("too few of its joins are finite", rule)
 
     def test_neato_is_given_node_numbers_and_sizes_only(self):
         names = hostile_names()
-        boxes = [tree_layout.label_box(name) for name in names]
+        boxes = [label_box(name) for name in names]
         dot = tree_layout.tree_dot([1.0] * 19, [(k, k + 1) for k in range(19)], boxes)
         for line in dot.splitlines()[3:-1]:
             self.assertRegex(line, r'^  n[0-9]+ (\[width=[0-9.]+, height=[0-9.]+\]|'

@@ -19,10 +19,11 @@ import sys
 import tempfile
 import unittest
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-REPORT = os.path.join(ROOT, "commands", "price_correlation_report")
-ANALYZE = os.path.join(ROOT, "commands", "price_correlation_analyze")
-EXAMPLE = os.path.join(ROOT, "example")
+from fixtures import COMMANDS, EXAMPLE, example_run, matrix_texts, write_lines, write_matrix
+from trading_days import weekdays
+
+REPORT = os.path.join(COMMANDS, "price_correlation_report")
+ANALYZE = os.path.join(COMMANDS, "price_correlation_analyze")
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 
@@ -59,24 +60,6 @@ HOSTILE_NAMES = ["<img src=x onerror=alert(1)>", "</script><script>alert(2)</scr
 PRINT_WIDTHS = {"A4": round((210 - 24) / 25.4 * 96), "Letter": round((215.9 - 24) / 25.4 * 96)}
 
 
-def matrix_texts(path):
-    with open(path, encoding="utf-8") as file:
-        return [line.split("\t")[:N] for line in file.read().splitlines()]
-
-
-def write_matrix(path, texts):
-    with open(path, "w", encoding="utf-8") as file:
-        file.write("".join("".join(text + "\t" for text in row) + "\n" for row in texts))
-
-
-def example_run(directory):
-    """The bundled example as a run directory: its prices, names, dates and both
-    matrices."""
-    os.mkdir(directory)
-    for name in ("pricesperday.txt", "names.txt", "dates.txt", "cross.txt", "distance.txt"):
-        shutil.copy(os.path.join(EXAMPLE, name), directory)
-
-
 def nan_run(directory):
     """The example's matrices with series FLAT's row and column all nan, as for a price
     that never moves, hostile names and the window's dates; no price file."""
@@ -86,15 +69,8 @@ def nan_run(directory):
         for other in range(N):
             texts[FLAT][other] = texts[other][FLAT] = "nan"
         write_matrix(os.path.join(directory, name), texts)
-    with open(os.path.join(directory, "names.txt"), "w", encoding="utf-8") as file:
-        file.write("".join(name + "\n" for name in HOSTILE_NAMES))
-    day, days = datetime.date(2024, 1, 2), []
-    while len(days) < 253:
-        if day.weekday() < 5:
-            days.append(day.isoformat())
-        day += datetime.timedelta(days=1)
-    with open(os.path.join(directory, "dates.txt"), "w", encoding="utf-8") as file:
-        file.write("".join(date + "\n" for date in days))
+    write_lines(os.path.join(directory, "names.txt"), HOSTILE_NAMES)
+    write_lines(os.path.join(directory, "dates.txt"), weekdays(253, datetime.date(2024, 1, 2)))
 
 
 def start_browser(profile):

@@ -12,30 +12,21 @@ import base64
 import contextlib
 import hashlib
 import html.parser
-import importlib.util
 import io
 import json
 import os
 import re
 import shutil
-import sys
 import tempfile
 import unittest
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-EXAMPLE = os.path.join(ROOT, "example")
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(ROOT, "commands"))
+from fixtures import EXAMPLE, EXAMPLE_FILES, example_run, skip_unless, write_lines
 
-for module, package in (("numpy", "python3-numpy"), ("networkx", "python3-networkx")):
-    if importlib.util.find_spec(module) is None:
-        print(f"SKIPPED: the report needs {module} (Debian: apt-get install {package})")
-        sys.exit(0)
-if shutil.which("neato") is None:
-    print("SKIPPED: the report's tree needs neato (Debian: apt-get install graphviz)")
-    sys.exit(0)
+skip_unless(modules=[("numpy", "python3-numpy"), ("networkx", "python3-networkx")],
+            programs=[("neato", "graphviz")], why="the report")
 
-from price_correlation_tools import report, structure, run_files  # noqa: E402
+from price_correlation_tools.commands import report  # noqa: E402
+from price_correlation_tools.report.markup import script_json  # noqa: E402
 
 N = 20
 HOSTILE = ["<img src=x onerror=alert(1)>", "</script><script>alert(2)</script>",
@@ -43,6 +34,26 @@ HOSTILE = ["<img src=x onerror=alert(1)>", "</script><script>alert(2)</script>",
            "</style><b>bold</b>", "x\" onmouseover=\"alert(4)"] + \
           [f"Series {number}" for number in range(8, N + 1)]
 HOSTILE_TITLE = "<b>Title</b> & </title><script>alert(5)</script>"
+STRUCTURE_FILES = ("tree.txt", "ultrametric.txt", "pmfg.txt", "spectrum.txt", "order.txt")
+
+
+def example_structure(named):
+    """The example's five structure files as committed; without names, each name column
+    holds the series' number instead, as the commands write it then."""
+    found = {}
+    for name in STRUCTURE_FILES:
+        with open(os.path.join(EXAMPLE, name), encoding="utf-8") as file:
+            header, *lines = file.read().splitlines()
+        if not named and name != "ultrametric.txt" and name != "spectrum.txt":
+            rows = [line.split("\t") for line in lines]
+            for fields in rows:
+                if name == "order.txt":
+                    fields[2] = fields[1]
+                else:
+                    fields[2:4] = fields[0:2]
+            lines = ["\t".join(fields) for fields in rows]
+        found[name] = "".join(line + "\n" for line in [header] + lines).encode("utf-8")
+    return found
 
 
 def run_report(*arguments):
@@ -54,22 +65,6 @@ def run_report(*arguments):
         except SystemExit as leaving:
             status = leaving.code
     return status, out.getvalue(), err.getvalue()
-
-
-EXAMPLE_FILES = ("pricesperday.txt", "names.txt", "dates.txt", "cross.txt", "distance.txt")
-
-
-def example_run(directory, files=EXAMPLE_FILES):
-    """A run directory holding copies of the example's FILES."""
-    os.makedirs(directory)
-    for name in files:
-        shutil.copy(os.path.join(EXAMPLE, name), directory)
-    return directory
-
-
-def write_lines(path, lines):
-    with open(path, "w", encoding="utf-8") as file:
-        file.write("".join(line + "\n" for line in lines))
 
 
 class Page(html.parser.HTMLParser):
@@ -154,7 +149,7 @@ class Report(unittest.TestCase):
         ]
         for case in cases:
             with self.subTest(case["why"]):
-                text = report.script_json({"names": [case["value"]]})
+                text = script_json({"names": [case["value"]]})
                 self.assertFalse(set("<>&\u2028\u2029") & set(text))
                 self.assertEqual(json.loads(text), {"names": [case["value"]]})
 
@@ -214,9 +209,7 @@ class Report(unittest.TestCase):
                 for name in case["files"] + (("dates.txt",) if case["dates"] else ()):
                     with open(os.path.join(directory, name), "rb") as file:
                         expected[name] = file.read()
-                found = structure.Structure(run_files.read_run(directory))
-                for name, content in structure.structure_files(found).items():
-                    expected[name] = content.encode("utf-8")
+                expected.update(example_structure("names.txt" in case["files"]))
                 self.assertEqual(saved, expected)
                 self.assertIn(case["window"], "".join(page.texts))
 

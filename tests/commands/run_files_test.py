@@ -10,15 +10,14 @@ Run by ctest; by hand: /usr/bin/python3 -B tests/commands/run_files_test.py
 import os
 import re
 import subprocess
-import sys
 import tempfile
 import unittest
 from unittest import mock
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-sys.path.insert(0, os.path.join(ROOT, "commands"))
+from fixtures import ROOT
 
-from price_correlation_tools import VERSION, cli, run_files  # noqa: E402
+from price_correlation_tools import VERSION, cli  # noqa: E402
+from price_correlation_tools.run import files, output, text  # noqa: E402
 
 
 class WriteTogether(unittest.TestCase):
@@ -41,7 +40,7 @@ class WriteTogether(unittest.TestCase):
 
     def test_every_file_is_replaced_and_nothing_else_is_left(self):
         said = []
-        run_files.write_together(self.directory, {"a.txt": "new a\n", "c.txt": "new c\n"},
+        output.write_together(self.directory, {"a.txt": "new a\n", "c.txt": "new c\n"},
                                  announce=lambda: said.append(self.contents()))
         expected = {"a.txt": "new a\n", "b.txt": "earlier b.txt\n", "c.txt": "new c\n"}
         self.assertEqual(self.contents(), expected)
@@ -82,7 +81,7 @@ class WriteTogether(unittest.TestCase):
             with self.subTest(case["why"]):
                 with mock.patch("os.replace", case.get("replace", real_replace)):
                     with self.assertRaises(cli.Refusal) as raised:
-                        run_files.write_together(
+                        output.write_together(
                             self.directory, {"a.txt": "new a\n", "b.txt": "new b\n",
                                              "c.txt": "new c\n"},
                             announce=case.get("announce"))
@@ -93,7 +92,7 @@ class WriteTogether(unittest.TestCase):
         os.mkdir(os.path.join(self.directory, "c.txt"))
         earlier = self.contents()
         with self.assertRaises(cli.Refusal) as raised:
-            run_files.write_together(self.directory, {"a.txt": "new\n", "c.txt": "new\n"})
+            output.write_together(self.directory, {"a.txt": "new\n", "c.txt": "new\n"})
         self.assertIn("c.txt: is a directory", str(raised.exception))
         self.assertEqual(self.contents(), earlier)
 
@@ -116,11 +115,11 @@ class Names(unittest.TestCase):
         ]
         for case in cases:
             with self.subTest(repr(case["name"])):
-                self.assertEqual(run_files.name_problem(case["name"]), case["problem"])
+                self.assertEqual(text.name_problem(case["name"]), case["problem"])
 
     def test_a_name_twice_is_refused_naming_both_places(self):
         with self.assertRaises(cli.Refusal) as raised:
-            run_files.check_names(["A", "B", "A"], lambda index: f"column {index + 1}")
+            text.check_names(["A", "B", "A"], lambda index: f"column {index + 1}")
         self.assertEqual(str(raised.exception), "column 3: the name 'A' is also that of "
                          "column 1; each series needs a name of its own")
 
@@ -146,10 +145,10 @@ class Dates(unittest.TestCase):
                     with open(path, "w") as file:
                         file.write("".join(line + "\n" for line in case["lines"]))
                     if case["message"] is None:
-                        self.assertEqual(run_files.read_dates(path), good)
+                        self.assertEqual(files.read_dates(path, 253), good)
                     else:
                         with self.assertRaises(cli.Refusal) as raised:
-                            run_files.read_dates(path)
+                            files.read_dates(path, 253)
                         self.assertIn(case["message"], str(raised.exception))
 
 

@@ -5,9 +5,12 @@ with a short summary for people on standard output."""
 
 import math
 import os
-import sys
 
-from . import cli, run_files, structure
+from .. import cli
+from ..analysis.files import structure_files
+from ..analysis.structure import find_structure
+from ..run.files import TOOL_DAYS, TOOL_SERIES, read_run
+from ..run.output import write_together
 
 PROGRAM = "price_correlation_analyze"
 DESCRIPTION = """\
@@ -21,15 +24,6 @@ price_correlation wrote them, and writes there, all together or none:
 The names come from --names, else from RUN_DIRECTORY/names.txt, else the series
 numbers 1 to 20. Exit status: 0 done, 1 a file it cannot use or write, 2 a wrong
 command line."""
-
-
-def parse(arguments):
-    parser = cli.ArgumentParser(PROGRAM, DESCRIPTION)
-    parser.add_argument("--names", metavar="FILE",
-                        help="the names of series 1 to 20, one a line")
-    parser.add_argument("run_directory", nargs="?", default=".", metavar="RUN_DIRECTORY",
-                        help="where cross.txt and distance.txt are (default: .)")
-    return parser.parse_args(arguments)
 
 
 def percent(value):
@@ -68,30 +62,47 @@ def summary(found):
     return lines
 
 
-def warn_left_out(found):
-    """Standard error names each series the spectrum leaves out, and says when there is
+def left_out_notes(found):
+    """The notes naming each series the spectrum leaves out, and saying when there is
     no spectrum at all."""
     run = found.run
+    notes = []
     for series in found.spectrum.left_out:
         name = f" ({run.names[series]})" if run.named else ""
-        print(f"{PROGRAM}: series {series + 1}{name} is left out of the spectrum: "
-              "its correlations are not all finite", file=sys.stderr)
+        notes.append(f"series {series + 1}{name} is left out of the spectrum: "
+                     "its correlations are not all finite")
     if not found.spectrum.eigenvalues:
-        print(f"{PROGRAM}: spectrum.txt holds no eigenvalue: fewer than 2 series have "
-              "correlations that are all finite", file=sys.stderr)
+        notes.append("spectrum.txt holds no eigenvalue: fewer than 2 series have "
+                     "correlations that are all finite")
+    return notes
 
 
-def analyze(arguments):
-    options = parse(arguments)
-    run = run_files.read_run(options.run_directory, options.names)
-    found = structure.find_structure(run)
-    files = structure.structure_files(found)
-    warn_left_out(found)
-    written = ", ".join(os.path.join(options.run_directory, name) for name in files)
-    run_files.write_together(options.run_directory, files,
-                             announce=lambda: cli.say("\n".join(summary(found)
-                                                                + [f"written: {written}"])))
+class Analyze(cli.Command):
+    PROGRAM = PROGRAM
+    DESCRIPTION = DESCRIPTION
+
+    def add_arguments(self, parser):
+        parser.add_argument("--names", metavar="FILE",
+                            help=f"the names of series 1 to {TOOL_SERIES}, one a line")
+        parser.add_argument("run_directory", nargs="?", default=".",
+                            metavar="RUN_DIRECTORY",
+                            help="where cross.txt and distance.txt are (default: .)")
+
+    def run(self, options):
+        run = read_run(options.run_directory, TOOL_SERIES, TOOL_DAYS, options.names)
+        found = find_structure(run)
+        files = structure_files(found)
+        for note in left_out_notes(found):
+            self.warn(note)
+        written = ", ".join(os.path.join(options.run_directory, name) for name in files)
+        write_together(options.run_directory, files,
+                       announce=lambda: cli.say("\n".join(summary(found)
+                                                          + [f"written: {written}"])))
+
+
+COMMAND = Analyze()
 
 
 def main(arguments):
-    return cli.run_command(PROGRAM, analyze, arguments)
+    """Runs the command on ARGUMENTS (without the program's name); its exit status."""
+    return COMMAND.main(arguments)

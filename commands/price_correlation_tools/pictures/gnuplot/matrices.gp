@@ -3,10 +3,12 @@
 # with the average-linkage tree along the distances when clustered.
 # Run by price_correlation_plot as `gnuplot -d -c matrices.gp` in a private directory
 # that holds, under fixed names:
-#   parameters.gp     numbers only: the layout, the picture's size, the room the labels
-#                     take, the distance scale, which lists are empty;
+#   parameters.gp     numbers only: the layout, the picture's size, the number of
+#                     series, the room the labels take, the distance scale, which lists
+#                     are empty;
+#   palettes.gp       the colours of both scales and of the cells that are not finite;
 #   cross.finite, distance.finite   "x y value" for each finite cell, x the place of
-#                     its column, y of its row (1 to 20);
+#                     its column, y of its row (1 to series);
 #   cross.other, distance.other     "x y text" for each cell that is nan or infinite;
 #   labels.tsv        "place label" along the axes;
 #   title.tsv         the title's lines;
@@ -16,6 +18,7 @@
 # both the user's. It writes picture.png there.
 
 load "parameters.gp"
+load "palettes.gp"
 numbered = layout == 0
 clustered = layout == 2
 
@@ -52,15 +55,12 @@ square_bottom = square_top + square
 sx(x) = x / width
 sy(y) = 1 - y / height
 
-nan_colour = "#b4b4b4"
-nan_hatch = "#6e6e6e"
-
 unset key
 set style fill solid 1.0 noborder
 set size noratio
-set xrange [0.5:20.5]
-set yrange [20.5:0.5]
-set y2range [20.5:0.5]
+set xrange [0.5:series + 0.5]
+set yrange [series + 0.5:0.5]
+set y2range [series + 0.5:0.5]
 if (numbered) {
   set xtics out nomirror scale 0.5 font ",9"
 } else {
@@ -110,7 +110,7 @@ set label 2 "Correlation ρ of the daily log returns (cross.txt)" \
   at screen sx(cross_left + square / 2), screen sy(square_top - 16) center font ",11"
 set cbrange [-1:1]
 set cbtics -1, 0.25, 1
-set palette defined (-1 "#2166ac", -0.5 "#92c5de", 0 "#f7f7f7", 0.5 "#f4a582", 1 "#b2182b")
+eval correlation_palette
 eval heatmap("cross", cross_other, down)
 unset label 11
 unset label 12
@@ -127,7 +127,7 @@ unset ytics
 set y2tics out nomirror scale 0.5 font ",9"
 set cbrange [distance_low:distance_high]
 set cbtics distance_low, distance_tick, distance_high
-set palette defined (0 "#440154", 0.25 "#3b528b", 0.5 "#21918c", 0.75 "#5ec962", 1 "#fde725")
+eval distance_palette
 eval heatmap("distance", distance_other, down_right)
 unset label 2
 
@@ -142,7 +142,7 @@ if (clustered) {
   # Along the top: positions across, heights up; the scale on the left.
   set tmargin at screen sy(title_room)
   set bmargin at screen sy(title_room + tree_room)
-  set xrange [0.5:20.5]
+  set xrange [0.5:series + 0.5]
   set yrange [0:tree_height]
   unset xtics
   set ytics 0, tree_tick, tree_top out nomirror scale 0.5 font ",9"
@@ -156,7 +156,7 @@ if (clustered) {
   set tmargin at screen sy(square_top)
   set bmargin at screen sy(square_bottom)
   set xrange [tree_height:0]
-  set yrange [20.5:0.5]
+  set yrange [series + 0.5:0.5]
   unset ytics
   set xtics 0, tree_tick, tree_top out nomirror scale 0.5 font ",9" rotate by 90 right
   if (tree_height > tree_top) { set xtics add ("not finite" (tree_top + tree_height) / 2) }

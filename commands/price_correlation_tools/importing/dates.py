@@ -10,7 +10,7 @@ its century is a guess.
 import datetime
 import re
 
-from .cli import Refusal, quoted
+from ..run.messages import Refusal, quoted
 
 MONTHS = {name: number for number, names in enumerate((
     ("january", "jan"), ("february", "feb"), ("march", "mar"), ("april", "apr"),

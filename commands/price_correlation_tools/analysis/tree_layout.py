@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 """Where the series stand in a picture of the minimum spanning tree: Graphviz's neato
-lays the tree out, each link as long as its distance asks, each node the size of its
-name; the nodes are grouped by the average-linkage clustering, cut where its join
-heights jump most.
+lays the tree out, each link as long as its distance asks, each node the size its name
+needs (the pictures say how large); the nodes are grouped by the average-linkage
+clustering, cut where its join heights jump most.
 
 neato is given node numbers and sizes only, never a name: a name is text a user wrote,
 and no drawing program should read it as anything but a label.
@@ -11,22 +11,14 @@ and no drawing program should read it as anything but a label.
 import math
 import statistics
 import subprocess
-import unicodedata
 
-from . import clustering
-from .cli import Refusal
+from ..run.messages import Refusal
 
-# The names are drawn at this size, in points, in DejaVu Sans or a font of its build.
-LABEL_POINTS = 10.0
-# Room around a name inside its node, in points: each side, and above and below.
-LABEL_PAD_X = 5.0
-LABEL_PAD_Y = 4.0
 # A link's length in the layout is its distance times this many inches, chosen so that
 # the shortest link is longer than a node of the middle width, within these bounds;
 # nodes that still overlap neato moves apart.
 UNIT_INCHES = (1.5, 2.5)
-# The most groups a picture colours apart (the palettes have this many colours).
-MOST_GROUPS = 8
+# The fewest groups a cut leaves; the most is the number of colours the caller has.
 FEWEST_GROUPS = 2
 # Links of no finite distance (a price that never moves) are drawn this much longer
 # than the longest finite link, so that they stand out rather than pull.
@@ -37,8 +29,8 @@ POINTS_PER_INCH = 72.0
 class TreeLayout:
     """A laid-out tree: positions[i] the (x, y) centre of series i (0-based) in points,
     y up; groups[i] its group from 0; group_rule one sentence saying how the groups were
-    cut; boxes[i] the (width, height) of its node in points, names drawn at
-    LABEL_POINTS; width and height the bounding box, which starts at (0, 0);
+    cut; boxes[i] the (width, height) of its node in points; width and height the
+    bounding box, which starts at (0, 0);
     points_per_distance how long a link of distance 1 is drawn, in points (the
     median over the links)."""
 
@@ -53,42 +45,20 @@ class TreeLayout:
         self.points_per_distance = points_per_distance
 
 
-def character_width(character):
-    """A generous width of one character of DejaVu Sans, in ems: a name is never wider
-    than its node, whichever font the drawing finds."""
-    if unicodedata.combining(character):
-        return 0.0
-    if unicodedata.east_asian_width(character) in ("W", "F"):
-        return 1.0
-    if character in "iljtfrI.,;:!|'`() []{}":
-        return 0.42
-    if character in "MWmw@%&":
-        return 0.95
-    if character.isupper() or character.isdigit() or character in "#$?_~^<>=+-*/\\\"":
-        return 0.76
-    return 0.64
-
-
-def label_box(name):
-    """The (width, height) in points of a node that holds NAME at LABEL_POINTS."""
-    text_width = sum(character_width(c) for c in name) * LABEL_POINTS
-    return (text_width + 2 * LABEL_PAD_X, 1.25 * LABEL_POINTS + 2 * LABEL_PAD_Y)
-
-
-def cluster_groups(distances):
-    """The groups of the average-linkage clustering and the sentence that says how.
+def cluster_groups(joins, most_groups):
+    """The groups of the average-linkage clustering of JOINS (as clustering.cluster()
+    gives them) and the sentence that says how.
 
     The joins are cut where the height of one finite join rises most above the one
-    before, among the cuts that leave FEWEST_GROUPS to MOST_GROUPS groups; equal rises go
+    before, among the cuts that leave FEWEST_GROUPS to most_groups groups; equal rises go
     to the cut with fewer groups. Series joined only through distances that are not
     finite stay apart. Groups are numbered from 0 in the order of their lowest series.
     """
-    count = len(distances)
-    _, joins = clustering.cluster(distances)
+    count = len(joins) + 1
     heights = [height for _, _, height, _ in joins]
     finite = sum(1 for height in heights if math.isfinite(height))
     best = None
-    for kept in range(max(0, count - MOST_GROUPS), min(count - FEWEST_GROUPS, finite - 1) + 1):
+    for kept in range(max(0, count - most_groups), min(count - FEWEST_GROUPS, finite - 1) + 1):
         # Keeping the first `kept` joins leaves count - kept groups; the cut falls
         # between join `kept` and the next, which is finite.
         below = heights[kept - 1] if kept > 0 else 0.0
@@ -100,13 +70,13 @@ def cluster_groups(distances):
         why = ("too few of its joins are finite to cut" if best is None
                else "no join height stands out")
         rule = (f"Colours: the {count - kept} groups of the average-linkage clustering "
-                f"joined by finite distances; {why} into {FEWEST_GROUPS} to {MOST_GROUPS} "
+                f"joined by finite distances; {why} into {FEWEST_GROUPS} to {most_groups} "
                 "groups.")
     else:
         _, kept, below, above = best
         rule = (f"Colours: the {count - kept} groups of the average-linkage clustering, "
                 f"cut where its join heights rise most, from {below:.3f} to {above:.3f} "
-                f"(cuts into {FEWEST_GROUPS} to {MOST_GROUPS} groups considered).")
+                f"(cuts into {FEWEST_GROUPS} to {most_groups} groups considered).")
     members = {series: [series - 1] for series in range(1, count + 1)}
     for step, (first, second, _, _) in enumerate(joins[:kept], start=1):
         members[str(step)] = members.pop(first) + members.pop(second)
@@ -186,19 +156,19 @@ def run_neato(dot):
     return positions, width, height
 
 
-def layout_tree(distances, links, names):
+def layout_tree(distances, links, boxes, grouping):
     """Lays out the tree of LINKS ((a, b) pairs of 0-based series) over DISTANCES (a
-    symmetric list of lists of floats, nan and inf allowed) with a node sized for each
-    of NAMES. The same input gives the same layout. Refusal when neato is missing or
-    fails."""
-    boxes = [label_box(name) for name in names]
+    symmetric list of lists of floats, nan and inf allowed) with a node of BOXES
+    ((width, height) in points) for each series, in the groups of GROUPING (groups,
+    rule) from cluster_groups(). The same input gives the same layout. Refusal when
+    neato is missing or fails."""
     lengths, unit = link_lengths(distances, links, boxes)
     placed, width, height = run_neato(tree_dot(lengths, links, boxes))
     try:
-        positions = [placed[f"n{index}"] for index in range(len(names))]
+        positions = [placed[f"n{index}"] for index in range(len(boxes))]
     except KeyError:
         raise Refusal("neato's layout left out a series of the tree") from None
-    groups, rule = cluster_groups(distances)
+    groups, rule = grouping
     return TreeLayout(positions, groups, rule, boxes, width, height,
                       drawn_scale(distances, links, lengths, unit, positions))
 

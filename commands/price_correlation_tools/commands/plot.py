@@ -1,0 +1,89 @@
+# SPDX-License-Identifier: MIT
+"""price_correlation_plot: a run's two matrices as heatmaps in one PNG, or its minimum
+spanning tree, drawn by gnuplot from the inputs pictures/ prepares."""
+
+import os
+
+from .. import cli
+from ..analysis.structure import Structure
+from ..pictures.gnuplot import draw
+from ..pictures.matrices_png import check_drawable, matrix_files
+from ..pictures.names import label_box
+from ..pictures.palettes import GROUP_COLOURS
+from ..pictures.tree_png import tree_files
+from ..run.files import TOOL_DAYS, TOOL_SERIES, read_run
+from ..run.output import write_together
+
+PROGRAM = "price_correlation_plot"
+SERIES = TOOL_SERIES
+DESCRIPTION = f"""\
+Draws cross.txt and distance.txt of RUN_DIRECTORY (default: the current directory), as
+price_correlation wrote them, as two heatmaps in OUTPUT.png (default:
+RUN_DIRECTORY/matrices.png); with --tree, the minimum spanning tree of the distances
+(default: RUN_DIRECTORY/tree.png). The title is RUN_DIRECTORY as given, with the first
+and last date of RUN_DIRECTORY/dates.txt where there is one. The series are numbered 1
+to {SERIES} unless --names names them; a names.txt beside the matrices is not read
+unless --names says so. Exit status: 0 drawn, 1 a file it cannot use or a picture it
+cannot draw or write, 2 a wrong command line. Needs gnuplot (Debian: gnuplot-nox) and,
+for --tree, Graphviz's neato (Debian: graphviz)."""
+
+
+class Plot(cli.Command):
+    PROGRAM = PROGRAM
+    DESCRIPTION = DESCRIPTION
+
+    def add_arguments(self, parser):
+        parser.add_argument("--names", metavar="FILE",
+                            help=f"the names of series 1 to {SERIES}, one a line, on the axes "
+                                 "or the nodes instead of the numbers")
+        parser.add_argument("--cluster", action="store_true",
+                            help="rows and columns in the order of an average-linkage "
+                                 "clustering of the distances, its tree beside them")
+        parser.add_argument("--tree", action="store_true",
+                            help="draw the minimum spanning tree of the distances instead")
+        parser.add_argument("run_directory", nargs="?", default=".", metavar="RUN_DIRECTORY",
+                            help="where cross.txt and distance.txt are (default: .)")
+        parser.add_argument("output", nargs="?", metavar="OUTPUT.png",
+                            help="the picture (default: RUN_DIRECTORY/matrices.png, or "
+                                 "RUN_DIRECTORY/tree.png with --tree)")
+
+    def check(self, parser, options):
+        if options.tree and options.cluster:
+            parser.error("--tree draws the tree and --cluster orders the heatmaps; "
+                         "give one of them")
+        if options.output is not None and not options.output.lower().endswith(".png"):
+            parser.error(f"the picture is a PNG: {cli.quoted(options.output)} does not end "
+                         "in .png; name it NAME.png")
+        if options.output is None:
+            options.output = os.path.join(options.run_directory,
+                                          "tree.png" if options.tree else "matrices.png")
+        return options
+
+    def run(self, options):
+        run = read_run(options.run_directory, SERIES, TOOL_DAYS, options.names,
+                       names_beside=False)
+        check_drawable(run.cross, "correlation")
+        check_drawable(run.distance, "distance")
+        found = Structure(run)
+        if options.tree:
+            layout = found.tree_layout([label_box(name) for name in run.names],
+                                       len(GROUP_COLOURS))
+            picture, said = draw("tree.gp", *tree_files(run, layout, found.tree))
+        else:
+            if options.cluster:
+                order, joins = [series + 1 for series in found.order], found.joins
+            else:
+                order, joins = list(range(1, run.count + 1)), None
+            picture, said = draw("matrices.gp", *matrix_files(run, order, joins))
+        for line in said:
+            self.warn(f"gnuplot: {line}")
+        directory, name = os.path.split(options.output)
+        write_together(directory or ".", {name: picture})
+
+
+COMMAND = Plot()
+
+
+def main(arguments):
+    """Runs the command on ARGUMENTS (without the program's name); its exit status."""
+    return COMMAND.main(arguments)

@@ -1,0 +1,153 @@
+# SPDX-License-Identifier: MIT
+"""The importer's choices once its files are read: which series, in which order, each
+price in the tool's number form with its file's decimal mark, and the window of dates
+they all share. How many series and dates the caller says: the tool's file wants 20
+series of 253 days.
+"""
+
+import collections
+
+from ..run.messages import Refusal, quoted
+from .numbers import parse_cell, price_problem, settle_mark, tool_text
+
+# How many of the dates left out are named in the note.
+NAMED_GAPS = 5
+MARK_NAMES = {".": "a decimal point", ",": "a decimal comma"}
+
+
+def _shown(name):
+    """A series name in a message: as it is, cut like a quoted cell when long."""
+    return quoted(name)[1:-1]
+
+
+def _listed(series):
+    return ", ".join(quoted(one.name) for one in series)
+
+
+def layouts(sources):
+    """How the files were read, in words: each layout once, with its file or count."""
+    by_layout = {}
+    for source in sources:
+        by_layout.setdefault(source.layout, []).append(source.path)
+    return "; ".join(f"{paths[0]} reads as {layout}" if len(paths) == 1 else
+                     f"{len(paths)} files each read as {layout}"
+                     for layout, paths in by_layout.items())
+
+
+def choose_series(found, wanted, sources, count):
+    """The COUNT series in order: those wanted, each found once, or all that were
+    found."""
+    if wanted is None:
+        if len(found) < count:
+            raise Refusal(f"the files hold {len(found)} series ({_listed(found)}); "
+                          f"{count} are needed; {layouts(sources)}")
+        if len(found) > count:
+            raise Refusal(f"the files hold {len(found)} series ({_listed(found)}); name "
+                          f"{count} of them with --series; {layouts(sources)}")
+        return found
+    by_name = {}
+    for one in found:
+        by_name.setdefault(one.name, []).append(one)
+    chosen = []
+    for name in wanted:
+        places = by_name.get(name, [])
+        if not places:
+            raise Refusal(f"series {_shown(name)} is in none of the files; they hold "
+                          f"{_listed(found)}; {layouts(sources)}")
+        if len(places) > 1:
+            where = ", ".join(f"{one.source.path} column {one.column + 1}" for one in places)
+            raise Refusal(f"series {_shown(name)} is found {len(places)} times: {where}")
+        chosen.append(places[0])
+    return chosen
+
+
+def check_prices(series):
+    """Fills each series' dates and prices, in the tool's number form, with the decimal
+    mark its file's prices settle; Refusal for the first cell that is no price. Each
+    cell's text is matched once, and each file's cells settle the mark in one pass."""
+    by_source = collections.defaultdict(list)
+    for one in series:
+        by_source[id(one.source)].append(one)
+    for members in by_source.values():
+        source = members[0].source
+        cells = [((one, line), text, parse_cell(text))
+                 for one in members for line, _, text in one.cells]
+        mark, place, text, first = settle_mark(cells, source.separator)
+        if mark is None:
+            own = "," if first[0] == "." else "."
+            raise Refusal(f"{_place(place)}: {quoted(text)} has {MARK_NAMES[own]}, but "
+                          f"{quoted(first[2])} of {_place(first[1])} has "
+                          f"{MARK_NAMES[first[0]]}; write every price of the file with "
+                          "one decimal mark")
+        parsed = iter(cells)
+        for one in members:
+            if not one.cells:
+                raise Refusal(f"{source.path}: column {one.column + 1} ({_shown(one.name)}) "
+                              "holds no price")
+            for (line, date, text), (_, _, cell) in zip(one.cells, parsed):
+                number, why = tool_text(text, cell, mark)
+                if number is not None:
+                    why = price_problem(number)
+                if why is not None:
+                    raise Refusal(f"{one.place(line)}: {quoted(text)} {why}")
+                one.dates.add(date)
+                one.prices[date] = number
+
+
+def _place(place):
+    """The words for a cell's place (series, line) in a message."""
+    one, line = place
+    return one.place(line)
+
+
+def choose_window(series, end, days):
+    """The window's DAYS dates and the dates inside it that some series lacks."""
+    count = len(series)
+    every = sorted(set.intersection(*(one.dates for one in series)))
+    shared = [date for date in every if end is None or date <= end]
+    ending = f" up to {end}" if end is not None else ""
+    if not shared:
+        if every:
+            raise Refusal(f"no date{ending} has a price in all {count} series; the "
+                          f"first that has is {every[0]}, and {days} are needed")
+        begins = max(series, key=lambda one: min(one.dates))
+        ends = min(series, key=lambda one: max(one.dates))
+        if min(begins.dates) > max(ends.dates):
+            raise Refusal(f"no date has a price in all {count} series: the prices of "
+                          f"{_shown(begins.name)} begin on {min(begins.dates)}, after "
+                          f"those of {_shown(ends.name)} end on {max(ends.dates)}")
+        raise Refusal(f"no date has a price in all {count} series; {days} are needed")
+    if len(shared) < days:
+        raise Refusal(f"only {len(shared)} dates{ending} have a price in all {count} "
+                      f"series, from {shared[0]} to {shared[-1]}; {days} are needed")
+    window = shared[-days:]
+    first, last = window[0], window[-1]
+    kept = set(window)
+    gaps = sorted({date for one in series for date in one.dates
+                   if first <= date <= last and date not in kept})
+    return window, gaps
+
+
+def gaps_note(gaps, series):
+    """The note on which dates were left out, and for lack of which series."""
+    named = []
+    for date in gaps[:NAMED_GAPS]:
+        lacking = ", ".join(_shown(one.name) for one in series if date not in one.dates)
+        named.append(f"{date} (no price for {lacking})")
+    more = f", and {len(gaps) - NAMED_GAPS} more" if len(gaps) > NAMED_GAPS else ""
+    dates, them = ("date is", "it") if len(gaps) == 1 else ("dates are", "them")
+    return (f"{len(gaps)} {dates} left out of the window, since not every series has a "
+            f"price on {them}; a return across one spans two days: "
+            f"{'; '.join(named)}{more}")
+
+
+def columns_used(series):
+    """Which columns the prices come from, in words."""
+    labels = collections.Counter(one.label for one in series)
+    if list(labels) == [None]:
+        return "each series' prices from its own column"
+    if len(labels) == 1:
+        return f"prices from the column {quoted(series[0].label)}"
+    parts = [f"{quoted(label)} for {count}" if label is not None else
+             f"their own column for {count}" for label, count in labels.items()]
+    return "prices from the columns " + ", ".join(parts[:-1]) + " and " + parts[-1]

@@ -1,0 +1,191 @@
+# SPDX-License-Identifier: MIT
+"""A matrix of the run as an SVG heatmap in the clustered order: its cells, the texts of
+the cells that are not finite, the names along both axes, the average-linkage
+dendrogram on the left and the colour legend below, each drawn by a function of its
+own."""
+
+import math
+
+from .names import label_width, short
+from .svg import escape, hatch_pattern, number
+
+# The heatmaps' geometry, in SVG user units (CSS pixels at full size).
+CELL = 22
+DENDROGRAM_WIDTH = 96
+
+
+class _Grid:
+    """Where a heatmap's cells stand: position[s] the place of series s in the order,
+    the top left corner of the cells, and their side."""
+
+    def __init__(self, order, left, top):
+        self.position = [0] * len(order)
+        for place, series in enumerate(order):
+            self.position[series] = place
+        self.left, self.top = left, top
+        self.size = len(order) * CELL
+
+    def x(self, series):
+        return self.left + self.position[series] * CELL
+
+    def y(self, series):
+        return self.top + self.position[series] * CELL
+
+
+def heatmap_svg(kind, caption, matrix, other, run, found, scale):
+    """One matrix as an SVG heatmap in the clustered order of FOUND: cells with their
+    text in data-text and a title, names on both axes, the dendrogram on the left, a
+    legend below. OTHER is the other matrix, whose text each cell's title also gives."""
+    count = run.count
+    labels = label_width(run.names)
+    grid = _Grid(found.order, DENDROGRAM_WIDTH + 8, labels + 6)
+    width = grid.left + grid.size + 6 + labels + 4
+    legend_top = grid.top + grid.size + 16
+    height = legend_top + 64
+    rho, d = (matrix, other) if kind == "rho" else (other, matrix)
+    parts = [f'<svg class="heatmap" id="{kind}-map" viewBox="0 0 {width} {height}" '
+             f'width="{width}" height="{height}" role="img" aria-labelledby="{kind}-title '
+             f'{kind}-desc" data-left="{grid.left}" data-top="{grid.top}" '
+             f'data-cell="{CELL}">',
+             f'<title id="{kind}-title">{escape(caption)}</title>',
+             f'<desc id="{kind}-desc">Heatmap of {count} by {count} cells, rows and columns '
+             'in the clustered order; the table of all pairs below gives every value.</desc>',
+             _cells(kind, matrix, rho, d, run.names, grid, scale),
+             _cell_texts(matrix, grid),
+             # The outline that marks a chosen series' row and column.
+             f'<g class="mark"><rect class="mark-row" x="{grid.left}" y="{grid.top}" '
+             f'width="{grid.size}" height="{CELL}"/><rect class="mark-column" '
+             f'x="{grid.left}" y="{grid.top}" width="{CELL}" height="{grid.size}"/></g>',
+             _names(run.names, grid),
+             _dendrogram(found.joins, grid),
+             legend_svg(kind, scale, grid.left, legend_top, grid.size),
+             hatch_pattern(kind),
+             '</svg>']
+    return "".join(parts)
+
+
+def _cells(kind, matrix, rho, d, names, grid, scale):
+    """The cells, coloured by SCALE or hatched, each with its hover title."""
+    count = len(names)
+    parts = ['<g class="cells">']
+    for i in range(count):
+        for j in range(count):
+            text = matrix.texts[i][j]
+            finite = matrix.finite(i, j)
+            fill = scale.colour(matrix.values[i][j]) if finite else f"url(#{kind}-hatch)"
+            title = (f"{names[i]} with {names[j]}: ρ {rho.texts[i][j]}, d {d.texts[i][j]}"
+                     + ("" if finite else f" ({text} is not finite)"))
+            parts.append(f'<rect class="cell{"" if finite else " not-finite"}" '
+                         f'data-r="{i}" data-c="{j}" data-text="{escape(text)}" '
+                         f'x="{grid.x(j)}" y="{grid.y(i)}" width="{CELL}" height="{CELL}" '
+                         f'fill="{fill}"><title>{escape(title)}</title></rect>')
+    parts.append('</g>')
+    return "".join(parts)
+
+
+def _cell_texts(matrix, grid):
+    """The text of each cell that is not finite, written over its hatching."""
+    count = len(matrix.values)
+    parts = ['<g class="cell-texts">']
+    for i in range(count):
+        for j in range(count):
+            if not matrix.finite(i, j):
+                x = grid.x(j) + CELL / 2
+                y = grid.y(i) + CELL / 2 + 3
+                parts.append(f'<text class="cell-text" data-r="{i}" data-c="{j}" '
+                             f'x="{number(x)}" y="{number(y)}">'
+                             f'{escape(matrix.texts[i][j])}</text>')
+    parts.append('</g>')
+    return "".join(parts)
+
+
+def _names(names, grid):
+    """The names, cut short, on the right of the rows and above the columns, each with
+    its whole name as title."""
+    parts = ['<g class="names">']
+    for series, name in enumerate(names):
+        y = grid.y(series) + CELL / 2 + 4
+        x = grid.x(series) + CELL / 2 + 4
+        shown, whole = escape(short(name)), escape(name)
+        parts.append(f'<text class="name row-name" data-s="{series}" '
+                     f'x="{grid.left + grid.size + 5}" '
+                     f'y="{number(y)}">{shown}<title>{whole}</title></text>')
+        parts.append(f'<text class="name column-name" data-s="{series}" '
+                     f'transform="translate({number(x)} {grid.top - 5}) rotate(-90)">'
+                     f'{shown}<title>{whole}</title></text>')
+    parts.append('</g>')
+    return "".join(parts)
+
+
+def dendrogram_paths(joins, position, top, right, width):
+    """The average-linkage tree as SVG elbow paths beside rows placed by POSITION
+    (series -> row), leaves at x = RIGHT, the highest finite join WIDTH to the left.
+    Joins whose height is not finite are drawn dashed beyond the scale, one step
+    further each. Returns (solid path data, dashed path data, highest finite height)."""
+    finite = [height for _, _, height, _ in joins if math.isfinite(height)]
+    highest = max(finite) if finite else 1.0
+    usable = width * (0.8 if len(finite) < len(joins) else 1.0)
+    beyond = (width - usable) / max(1, len(joins) - len(finite))
+    places = {}
+
+    def place(node):
+        if isinstance(node, int):
+            return right, top + position[node - 1] * CELL + CELL / 2
+        return places[node]
+
+    solid, dashed = [], []
+    extra = 0
+    for step, (first, second, height, _size) in enumerate(joins, start=1):
+        if math.isfinite(height):
+            x = right - usable * (height / highest if highest > 0 else 0.0)
+            target = solid
+        else:
+            extra += 1
+            x = right - usable - beyond * extra
+            target = dashed
+        (x1, y1), (x2, y2) = place(first), place(second)
+        target.append(f"M{number(x1)} {number(y1)}H{number(x)}V{number(y2)}H{number(x2)}")
+        places[str(step)] = (x, (y1 + y2) / 2)
+    return "".join(solid), "".join(dashed), highest
+
+
+def _dendrogram(joins, grid):
+    """The dendrogram on the left of the rows, with its axis of average distances."""
+    left = grid.left
+    solid, dashed, highest = dendrogram_paths(joins, grid.position, grid.top, left - 4,
+                                              DENDROGRAM_WIDTH - 4)
+    parts = [f'<g class="dendrogram"><title>Average-linkage tree: joins further left '
+             f'are at greater average distances, up to {highest:.3g} at the '
+             f'left edge{"; dashed joins are not finite" if dashed else ""}</title>'
+             f'<path d="{solid}"/>']
+    if dashed:
+        parts.append(f'<path class="not-finite-join" d="{dashed}"/>')
+    axis = grid.top + grid.size + 4
+    far = left - 4 - (DENDROGRAM_WIDTH - 4) * (0.8 if dashed else 1)
+    parts.append(f'<text class="axis" x="{left - 4}" y="{axis + 8}">0</text>'
+                 f'<text class="axis far" x="{number(far)}" y="{axis + 8}">{highest:.3g}</text>'
+                 f'<text class="axis" x="{number(left - 4 - (DENDROGRAM_WIDTH - 4) * 0.45)}" '
+                 f'y="{axis + 18}">'
+                 'average d</text></g>')
+    return "".join(parts)
+
+
+def legend_svg(kind, scale, left, top, width):
+    """A heatmap's legend: the colour bar of SCALE with its ticks, and the hatched swatch."""
+    low, high = scale.stops[0][0], scale.stops[-1][0]
+    stops = "".join(f'<stop offset="{number(100 * (value - low) / (high - low))}%" '
+                    f'stop-color="{colour}"/>' for value, colour in scale.stops)
+    parts = [f'<g class="legend"><defs><linearGradient id="{kind}-scale">{stops}'
+             f'</linearGradient></defs>',
+             f'<rect x="{left}" y="{top}" width="{width}" height="12" '
+             f'fill="url(#{kind}-scale)" stroke="#555" stroke-width="0.5"/>']
+    for tick in scale.ticks:
+        x = left + width * (tick - low) / (high - low)
+        parts.append(f'<line x1="{number(x)}" y1="{top + 12}" x2="{number(x)}" '
+                     f'y2="{top + 16}" stroke="#555"/><text class="tick" x="{number(x)}" '
+                     f'y="{top + 27}">{tick:.3g}</text>')
+    parts.append(f'<rect x="{left}" y="{top + 36}" width="16" height="12" '
+                 f'fill="url(#{kind}-hatch)"/><text class="legend-note" x="{left + 22}" '
+                 f'y="{top + 46}">not finite (nan, inf or -inf, written in the cell)</text>')
+    parts.append('</g>')
+    return "".join(parts)

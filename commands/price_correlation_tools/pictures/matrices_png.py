@@ -1,0 +1,101 @@
+# SPDX-License-Identifier: MIT
+"""The heatmaps of a run's two matrices side by side in one PNG, with the dendrogram
+of the average-linkage clustering when clustered: gnuplot's inputs for matrices.gp."""
+
+import math
+
+from ..run.messages import Refusal
+from .gnuplot import gnuplot_text, title_lines
+from .names import text_pixels
+from .scales import DISTANCE_STEP, distance_range
+
+# The dendrogram's height axis is marked in steps of this many distance units.
+TREE_TICK = 0.25
+
+
+def check_drawable(matrix, what):
+    """Refusal for a matrix with no finite cell off its diagonal: what a failed run of
+    the tool leaves, and nothing a picture can show."""
+    count = len(matrix.values)
+    off_diagonal = [matrix.values[i][j] for i in range(count) for j in range(count)
+                    if i != j]
+    if not any(math.isfinite(value) for value in off_diagonal):
+        kind = "nan" if all(math.isnan(value) for value in off_diagonal) else "not finite"
+        raise Refusal(f"{matrix.path}: every {what} off the diagonal is {kind}; the "
+                          "run of price_correlation that wrote it probably failed: run it "
+                          "again and read its message")
+
+
+def dendrogram_segments(order, joins):
+    """The average-linkage tree in drawing coordinates: its segments, the top of its
+    finite part and the height of the whole drawing.
+
+    Positions run 1 to the number of series along the order; a leaf stands at height 0, a join at its
+    height, its branches rising from the middle of each group joined. The finite part
+    ends at the first tick at or above the highest finite join; joins that are not
+    finite stand above it, a tenth of it apart, in the order they were made. Each
+    segment is (position, height, position, height, finite).
+    """
+    finite_heights = [height for _, _, height, _ in joins if math.isfinite(height)]
+    top = TREE_TICK * max(1, math.ceil(max(finite_heights, default=0.0) / TREE_TICK))
+    step_above = top / 10
+    place = {series: (float(position), 0.0) for position, series in enumerate(order, start=1)}
+    segments = []
+    above = 0
+    for step, (first, second, height, _) in enumerate(joins, start=1):
+        finite = math.isfinite(height)
+        if not finite:
+            above += 1
+            height = top + above * step_above
+        (p1, h1), (p2, h2) = place[first], place[second]
+        segments += [(p1, h1, p1, height, finite), (p1, height, p2, height, finite),
+                     (p2, height, p2, h2, finite)]
+        place[str(step)] = ((p1 + p2) / 2, height)
+    return segments, top, top + (above + 1) * step_above if above else top
+
+
+def matrix_files(run, order, joins):
+    """gnuplot's inputs for the heatmaps of RUN, and its parameters: rows and columns
+    in ORDER (series numbers from 1), with the dendrogram of JOINS, or None for none."""
+    place = {series - 1: position for position, series in enumerate(order, start=1)}
+    count = run.count
+    files = {}
+    numbers = {"series": count}
+    for name, matrix in (("cross", run.cross), ("distance", run.distance)):
+        finite, other = [], []
+        for i in range(count):
+            for j in range(count):
+                value = matrix.values[i][j]
+                # Columns across, rows down: x is the column's place, y the row's.
+                if matrix.finite(i, j):
+                    finite.append(f"{place[j]}\t{place[i]}\t{value!r}")
+                else:
+                    other.append(f"{place[j]}\t{place[i]}\t{gnuplot_text(matrix.texts[i][j])}")
+        files[f"{name}.finite"] = finite
+        files[f"{name}.other"] = other
+        numbers[f"{name}_other"] = bool(other)
+    labels = [run.names[series - 1] for series in order]
+    files["labels.tsv"] = [f"{position}\t{gnuplot_text(label)}"
+                           for position, label in enumerate(labels, start=1)]
+    clustered = joins is not None
+    named = run.named or clustered
+    numbers["layout"] = 2 if clustered else 1 if named else 0
+    numbers["width"], numbers["height"] = (1800, 1000) if named else (1600, 760)
+    # Tic labels at 9 points; names stand upright below the heatmaps, numbers across.
+    longest = max(text_pixels(label, 9) for label in labels)
+    numbers["label_room"] = 14 + longest
+    numbers["below_room"] = 14 + longest if named else 28
+    least, greatest, low, high, tick = distance_range(run.distance)
+    numbers.update(distance_least=least, distance_greatest=greatest, distance_low=low,
+                   distance_high=high, distance_tick=tick, distance_step=DISTANCE_STEP)
+    if clustered:
+        segments, top, height = dendrogram_segments(order, joins)
+        files["dendrogram.tsv"] = [f"{p1!r}\t{h1!r}\t{p2!r}\t{h2!r}\t{int(finite)}"
+                                   for p1, h1, p2, h2, finite in segments]
+        numbers.update(tree_top=top, tree_height=height, tree_tick=TREE_TICK)
+    what = ("series in clustered order; a cell: its row's series with its column's"
+            if clustered else "a cell: its row's series with its column's" if named
+            else f"series 1 to {count}; row r, column c: series r with series c")
+    files["title.tsv"] = [gnuplot_text(line) for line in title_lines(run, what)]
+    numbers["title_lines"] = len(files["title.tsv"])
+    return files, numbers

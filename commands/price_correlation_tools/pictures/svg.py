@@ -1,0 +1,34 @@
+# SPDX-License-Identifier: MIT
+"""What every SVG picture of the report shares: users' text as markup-safe text, short
+coordinates, the hatching of cells that are not finite, and the one hover text of a
+pair of series."""
+
+import html
+
+from .palettes import NOT_FINITE_FILL, NOT_FINITE_HATCH
+
+
+def escape(text):
+    """TEXT as HTML or SVG text or attribute value: <, >, &, " and ' as references."""
+    return html.escape(str(text), quote=True)
+
+
+def number(value):
+    """A coordinate, short and exact enough for a picture."""
+    text = f"{value:.2f}".rstrip("0").rstrip(".")
+    return "0" if text in ("-0", "") else text
+
+
+def hatch_pattern(kind):
+    """The grey hatching of the cells that are not finite, as the SVG pattern KIND-hatch."""
+    return (f'<defs><pattern id="{kind}-hatch" width="6" height="6" '
+            'patternUnits="userSpaceOnUse" patternTransform="rotate(45)">'
+            f'<rect width="6" height="6" fill="{NOT_FINITE_FILL}"/>'
+            f'<line x1="0" y1="0" x2="0" y2="6" stroke="{NOT_FINITE_HATCH}" '
+            'stroke-width="2"/></pattern></defs>')
+
+
+def pair_text(run, a, b):
+    """One line for the pair a-b: both names, and their ρ and d as the files give them."""
+    return (f"{run.names[a]} with {run.names[b]}: ρ {run.cross.texts[a][b]}, "
+            f"d {run.distance.texts[a][b]}")

@@ -1,0 +1,111 @@
+# SPDX-License-Identifier: MIT
+"""The minimum spanning tree as neato laid it out, in one PNG: gnuplot's inputs for
+tree.gp, the tree in points and the legend, the title and the notes placed in pixels
+from the picture's bottom left."""
+
+import math
+import textwrap
+
+from ..analysis.tree_layout import NOT_FINITE_STRETCH
+from .gnuplot import gnuplot_text, title_lines
+from .names import PIXELS_PER_POINT
+from .palettes import GROUP_COLOURS, OTHER_GROUP_COLOUR, group_colour
+
+# The tree's legend shows a bar of the first of these distances that fits.
+BAR_DISTANCES = (0.5, 0.25, 0.1, 0.05)
+# The colour of a legend line that has no swatch: a heading.
+NO_SWATCH = 0xFFFFFF
+# The picture's plan, in pixels: room around the tree (in points), the margin, and the
+# legend's width.
+PAD = 12.0
+MARGIN = 24.0
+LEGEND_WIDTH = 330.0
+
+
+def tree_files(run, layout, links):
+    """gnuplot's inputs for the tree picture of RUN's tree LINKS as LAYOUT placed it,
+    and its parameters."""
+    scale = PIXELS_PER_POINT
+    plot_width = (layout.width + 2 * PAD) * scale
+    plot_height = (layout.height + 2 * PAD) * scale
+    width = math.ceil(max(MARGIN + plot_width + MARGIN + LEGEND_WIDTH, 1000.0))
+    group_count = max(layout.groups) + 1
+    values = [run.distance.values[a][b] for a, b in links]
+    # The longest of these distances whose bar leaves room for its words.
+    bar_distance = next((distance for distance in BAR_DISTANCES
+                         if distance * layout.points_per_distance * scale <= LEGEND_WIDTH - 150),
+                        BAR_DISTANCES[-1])
+    title = title_lines(run, f"minimum spanning tree of distance.txt, {len(links)} links")
+    notes = _notes(layout, values, bar_distance, width)
+    title_room = 40.0 + 24.0 * len(title)
+    notes_room = 20.0 + 20.0 * len(notes)
+    legend_height = 40.0 + 24.0 * min(group_count, len(GROUP_COLOURS) + 1) + 60.0
+    height = math.ceil(title_room + max(plot_height, legend_height) + notes_room)
+    legend, bar_y = _legend(layout, MARGIN + plot_width + MARGIN, height - title_room)
+    bar_length = bar_distance * layout.points_per_distance * scale
+    nodes, link_lines = _nodes_and_links(run, layout, links, values)
+    files = {"nodes.tsv": nodes, "links.tsv": link_lines, "legend.tsv": legend,
+             "title.tsv": [gnuplot_text(line) for line in title],
+             "notes.tsv": [gnuplot_text(line) for line in notes],
+             "bar.tsv": [f"{MARGIN + plot_width + MARGIN!r}\t{bar_y!r}\t{bar_length!r}\t0\t"
+                         + gnuplot_text(f"a distance of {bar_distance:g}")]}
+    numbers = {"width": width, "height": height, "no_swatch": NO_SWATCH,
+               "plot_left": MARGIN, "plot_width": plot_width, "plot_height": plot_height,
+               "plot_bottom": notes_room + max(0.0, legend_height - plot_height),
+               "x_low": -PAD, "x_high": layout.width + PAD,
+               "y_low": -PAD, "y_high": layout.height + PAD,
+               "note_lines": len(notes), "swatch": 18.0}
+    return files, numbers
+
+
+def _notes(layout, values, bar_distance, width):
+    """The notes below the tree, wrapped to the picture's width."""
+    said = [layout.group_rule,
+            "Each link joins two series; of all trees joining the series, this one has the "
+            "least total distance d = √(2(1 − ρ)). neato lays it out asking each link to be "
+            f"as long as its distance (the bar shows {bar_distance:g}), so that close series "
+            "stand close."]
+    if not all(math.isfinite(value) for value in values):
+        said.append("Dashed links have no finite distance (a series whose price never "
+                    "moves): the tree takes them last, and they are drawn "
+                    f"{NOT_FINITE_STRETCH:g} times as long as the longest "
+                    "finite link.")
+    # Notes at 11 points take about 9 pixels a character.
+    return [line for sentence in said
+            for line in textwrap.wrap(sentence, int((width - 2 * MARGIN) / 9.5))]
+
+
+def _nodes_and_links(run, layout, links, values):
+    """The nodes (centre, half sizes, colour, name) and the links (start, offset,
+    finite), in points."""
+    nodes = []
+    for index, name in enumerate(run.names):
+        x, y = layout.positions[index]
+        box_width, box_height = layout.boxes[index]
+        nodes.append(f"{x!r}\t{y!r}\t{box_width / 2!r}\t{box_height / 2!r}\t"
+                     f"{group_colour(layout.groups[index])}\t{gnuplot_text(name)}")
+    link_lines = []
+    for (a, b), value in zip(links, values):
+        (x1, y1), (x2, y2) = layout.positions[a], layout.positions[b]
+        link_lines.append(f"{x1!r}\t{y1!r}\t{x2 - x1!r}\t{y2 - y1!r}\t"
+                          f"{int(math.isfinite(value))}")
+    return nodes, link_lines
+
+
+def _legend(layout, legend_left, top):
+    """The legend's lines, a heading (no swatch: colour white) and a swatch and its
+    words a group, from TOP down at LEGEND_LEFT; and the height of the bar below."""
+    group_count = max(layout.groups) + 1
+    sizes = [layout.groups.count(group) for group in range(group_count)]
+    legend = [f"{legend_left!r}\t{top - 10!r}\t{NO_SWATCH}\t"
+              + gnuplot_text("Node colours: groups of the clustering")]
+    entries = [(group_colour(group), f"group {group + 1}: {sizes[group]} series")
+               for group in range(min(group_count, len(GROUP_COLOURS)))]
+    if group_count > len(GROUP_COLOURS):
+        entries.append((OTHER_GROUP_COLOUR,
+                        f"groups {len(GROUP_COLOURS) + 1} to {group_count}: "
+                        f"{sum(sizes[len(GROUP_COLOURS):])} series"))
+    for place, (colour, words) in enumerate(entries):
+        legend.append(f"{legend_left!r}\t{top - 40 - 24 * place!r}\t{colour}\t"
+                      + gnuplot_text(words))
+    return legend, top - 40 - 24 * len(entries) - 20

@@ -1,0 +1,72 @@
+# SPDX-License-Identifier: MIT
+"""The minimum spanning tree as SVG in the tree picture's layout, with the planar
+graph's other links, and the legend of its groups' colours."""
+
+import math
+
+from .palettes import GROUP_COLOURS, group_colour_text
+from .svg import escape, number, pair_text
+
+
+def tree_svg(run, found, layout):
+    """The minimum spanning tree as SVG in the tree picture's layout (points, y up,
+    turned to SVG's y down), with the planar graph's other links, hidden until the
+    switch shows them; each node a box holding its name, coloured by its group."""
+    names = run.names
+    margin = 6
+    width = layout.width + 2 * margin
+    height = layout.height + 2 * margin
+
+    def at(series):
+        x, y = layout.positions[series]
+        return margin + x, margin + layout.height - y
+
+    tree_links = set(found.tree)
+    extra = [link for link in found.planar_graph if link not in tree_links]
+    parts = [f'<svg class="tree" id="tree-map" viewBox="0 0 {number(width)} {number(height)}" '
+             f'width="{number(width)}" height="{number(height)}" role="img" '
+             'aria-labelledby="tree-title tree-desc">',
+             '<title id="tree-title">The minimum spanning tree of the distances</title>',
+             f'<desc id="tree-desc">{len(found.tree)} links joining the {len(names)} series, '
+             'each about as long as its distance; the tables below list them.</desc>']
+    for group, links, style in (("extra", extra, "pmfg-link"), ("tree", found.tree, "tree-link")):
+        parts.append(f'<g class="links {group}">')
+        for a, b in links:
+            (x1, y1), (x2, y2) = at(a), at(b)
+            coordinates = (f'x1="{number(x1)}" y1="{number(y1)}" x2="{number(x2)}" '
+                           f'y2="{number(y2)}"')
+            not_finite = "" if math.isfinite(run.distance.values[a][b]) else " not-finite"
+            parts.append(f'<g class="link {style}{not_finite}" data-a="{a}" data-b="{b}">'
+                         f'<line class="hit" {coordinates}/><line class="seen" '
+                         f'{coordinates}/><title>{escape(pair_text(run, a, b))}</title></g>')
+        parts.append('</g>')
+    parts.append('<g class="nodes">')
+    for series, name in enumerate(names):
+        x, y = at(series)
+        box_width, box_height = layout.boxes[series]
+        fill = group_colour_text(layout.groups[series])
+        parts.append(f'<g class="node" data-s="{series}"><rect x="{number(x - box_width / 2)}" '
+                     f'y="{number(y - box_height / 2)}" width="{number(box_width)}" '
+                     f'height="{number(box_height)}" rx="3" fill="{fill}"/>'
+                     f'<text x="{number(x)}" y="{number(y + 3.5)}">'
+                     f'{escape(name)}</text><title>{escape(name)} (series {series + 1}, '
+                     f'group {layout.groups[series] + 1})</title></g>')
+    parts.append('</g></svg>')
+    return "".join(parts), extra
+
+
+def group_legend(run, layout):
+    """The rule of the tree's colours, and each group's colour and members; groups
+    beyond the palette share one line, as in the tree picture."""
+    count = max(layout.groups) + 1
+    shown = min(count, len(GROUP_COLOURS))
+    entries = [(group_colour_text(group), f"group {group + 1}: "
+                + ", ".join(run.names[s] for s, g in enumerate(layout.groups) if g == group))
+               for group in range(shown)]
+    if count > shown:
+        entries.append((group_colour_text(shown), f"groups {shown + 1} to {count}: " + ", ".join(
+            run.names[s] for s, g in enumerate(layout.groups) if g >= shown)))
+    items = "".join(f'<li><svg class="swatch" viewBox="0 0 12 12" width="12" height="12" '
+                    f'aria-hidden="true"><rect x="0.5" y="0.5" width="11" height="11" rx="2" '
+                    f'fill="{colour}"/></svg> {escape(text)}</li>' for colour, text in entries)
+    return f'<p>{escape(layout.group_rule)}</p><ul class="groups">{items}</ul>'

@@ -1,0 +1,49 @@
+# SPDX-License-Identifier: MIT
+"""The run's files to download from the page: those of the run directory and the five
+of its structure, each in a data: URL."""
+
+import base64
+import os
+
+from ..analysis.files import structure_files
+from ..pictures.svg import escape
+from ..run.files import read_bytes
+
+
+def download_list(files):
+    """Links that save each (file name, bytes, what it holds) from a data: URL."""
+    items = []
+    for name, data, what in files:
+        encoded = base64.b64encode(data).decode("ascii")
+        items.append(f'<li><a download="{escape(name)}" href="data:text/plain;charset=utf-8;'
+                     f'base64,{encoded}">{escape(name)}</a> ({len(data):,} bytes): '
+                     f'{escape(what)}</li>')
+    return f'<ul class="downloads">{"".join(items)}</ul>'
+
+
+def run_downloads(run, found):
+    """The list of the run's files to download: those the run directory has, and
+    the five structure files."""
+    directory = run.directory
+    files = []
+    prices = os.path.join(directory, "pricesperday.txt")
+    if os.path.lexists(prices):
+        files.append(("pricesperday.txt", read_bytes(prices),
+                      "the prices, one day a line"))
+    if run.names_path is not None:
+        files.append(("names.txt", read_bytes(run.names_path),
+                      "the series' names, one a line"))
+    if run.dates is not None:
+        files.append(("dates.txt", read_bytes(os.path.join(directory, "dates.txt")),
+                      "the window's dates, one a line"))
+    files.append(("cross.txt", read_bytes(run.cross.path), "the correlations ρ"))
+    files.append(("distance.txt", read_bytes(run.distance.path),
+                  "the distances d = √(2(1 − ρ))"))
+    what = {"tree.txt": "the minimum spanning tree's links",
+            "ultrametric.txt": "its subdominant ultrametric",
+            "pmfg.txt": "the planar maximally filtered graph's links",
+            "spectrum.txt": "the eigenvalues against the noise band",
+            "order.txt": "the clustered order"}
+    for name, text in structure_files(found).items():
+        files.append((name, text.encode("utf-8"), what[name]))
+    return download_list(files)
