@@ -214,27 +214,32 @@ class ReportInBrowser(unittest.TestCase):
         self.each(check)
 
     def test_hovering_cells_and_links_shows_both_names_and_texts(self):
+        def expected(fixture, a, b):
+            rho, d = fixture.rho[a][b], fixture.d[a][b]
+            not_finite = [text for text in (rho, d) if text in ("nan", "inf", "-inf")]
+            return [f"{fixture.names[a]} with {fixture.names[b]}", f"ρ {rho}, d {d}"] + (
+                [f"({', '.join(not_finite)}: not finite)"] if not_finite else [])
+
         def check(fixture):
             cases = [{"why": "an upper cell of ρ", "selector": "#rho-map", "pair": (0, 3)},
                      {"why": "a lower cell of d", "selector": "#d-map", "pair": (19, 2)},
                      {"why": "the flat series' own cell, nan in the second fixture",
-                      "selector": "#d-map", "pair": (FLAT, FLAT)}]
+                      "selector": "#d-map", "pair": (FLAT, FLAT)},
+                     {"why": "a cell of the flat series in ρ, nan in the second fixture",
+                      "selector": "#rho-map", "pair": (FLAT, 0)}]
             for case in cases:
                 a, b = case["pair"]
                 cell = self.driver.find_element(
                     By.CSS_SELECTOR, f'{case["selector"]} rect.cell[data-r="{a}"][data-c="{b}"]')
                 ActionChains(self.driver).move_to_element(cell).perform()
                 lines = self.driver.find_element(By.ID, "tip").text.split("\n")
-                self.assertEqual(lines[:2], [f"{fixture.names[a]} with {fixture.names[b]}",
-                                             f"ρ {fixture.rho[a][b]}, d {fixture.d[a][b]}"],
-                                 case["why"])
+                self.assertEqual(lines, expected(fixture, a, b), case["why"])
             link = self.driver.find_element(By.CSS_SELECTOR, "svg.tree .tree-link")
             a, b = int(link.get_attribute("data-a")), int(link.get_attribute("data-b"))
             ActionChains(self.driver).move_to_element(
                 link.find_element(By.CSS_SELECTOR, ".hit")).perform()
-            self.assertEqual(self.driver.find_element(By.ID, "tip").text.split("\n")[:2],
-                             [f"{fixture.names[a]} with {fixture.names[b]}",
-                              f"ρ {fixture.rho[a][b]}, d {fixture.d[a][b]}"])
+            self.assertEqual(self.driver.find_element(By.ID, "tip").text.split("\n"),
+                             expected(fixture, a, b))
             self.assert_quiet(fixture)
         self.each(check)
 

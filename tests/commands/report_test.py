@@ -11,6 +11,7 @@ Run by ctest; by hand: /usr/bin/python3 -B tests/commands/report_test.py
 import base64
 import contextlib
 import hashlib
+import html
 import html.parser
 import io
 import json
@@ -20,7 +21,8 @@ import shutil
 import tempfile
 import unittest
 
-from fixtures import EXAMPLE, EXAMPLE_FILES, example_run, skip_unless, write_lines
+from fixtures import EXAMPLE, EXAMPLE_FILES, example_run, matrix_texts, skip_unless, \
+    write_lines
 
 skip_unless(modules=[("numpy", "python3-numpy"), ("networkx", "python3-networkx")],
             programs=[("neato", "graphviz")], why="the report")
@@ -272,11 +274,24 @@ class Report(unittest.TestCase):
             write_lines(path, ["".join(cell + "\t" for cell in row)[:-1] + "\t" for row in rows])
         text = self.page_of(directory)
         for kind, count in (("rho", 2 * N - 1), ("d", 2 * N + 1)):
-            svg = re.search(f'<svg class="heatmap" id="{kind}-map".*?</svg>', text).group(0)
+            svg = re.search(f'<svg class="heatmap" id="{kind}-map".*?</svg>', text,
+                            re.S).group(0)
             self.assertEqual(len(re.findall(r'<rect class="cell not-finite"', svg)), count, kind)
             self.assertEqual(len(re.findall(rf'fill="url\(#{kind}-hatch\)"', svg)), count + 1)
             self.assertEqual(len(re.findall(r'<text class="cell-text"', svg)), count)
         self.assertIn('data-text="inf"', text)
+        # A cell's title is its pair's hover text, which names what is not finite.
+        cross = matrix_texts(os.path.join(directory, "cross.txt"))
+        cases = [("d", 0, 1, f"1 with 2\nρ {cross[0][1]}, d inf\n(inf: not finite)"),
+                 ("rho", 2, 0, "3 with 1\nρ nan, d nan\n(nan, nan: not finite)"),
+                 ("rho", 0, 3, f"1 with 4\nρ {cross[0][3]}, d " +
+                  matrix_texts(os.path.join(directory, "distance.txt"))[0][3])]
+        for kind, r, c, hover in cases:
+            svg = re.search(f'<svg class="heatmap" id="{kind}-map".*?</svg>', text,
+                            re.S).group(0)
+            title = re.search(f'data-r="{r}" data-c="{c}"[^>]*><title>([^<]*)</title>',
+                              svg).group(1)
+            self.assertEqual(html.unescape(title), hover, (kind, r, c))
         self.assertIn("left out, for correlations that are not all finite: 3", text)
 
     def test_a_run_with_no_finite_correlation_still_gets_its_page(self):

@@ -7,7 +7,7 @@ own."""
 import math
 
 from .names import label_width, short
-from .svg import escape, hatch_pattern, number
+from .svg import escape, hatch_pattern, number, pair_text
 
 # The heatmaps' geometry, in SVG user units (CSS pixels at full size).
 CELL = 22
@@ -32,17 +32,16 @@ class _Grid:
         return self.top + self.position[series] * CELL
 
 
-def heatmap_svg(kind, caption, matrix, other, run, found, scale):
+def heatmap_svg(kind, caption, matrix, run, found, scale):
     """One matrix as an SVG heatmap in the clustered order of FOUND: cells with their
     text in data-text and a title, names on both axes, the dendrogram on the left, a
-    legend below. OTHER is the other matrix, whose text each cell's title also gives."""
+    legend below. Each cell's title is the pair's hover text."""
     count = run.count
     labels = label_width(run.names)
     grid = _Grid(found.order, DENDROGRAM_WIDTH + 8, labels + 6)
     width = grid.left + grid.size + 6 + labels + 4
     legend_top = grid.top + grid.size + 16
     height = legend_top + 64
-    rho, d = (matrix, other) if kind == "rho" else (other, matrix)
     parts = [f'<svg class="heatmap" id="{kind}-map" viewBox="0 0 {width} {height}" '
              f'width="{width}" height="{height}" role="img" aria-labelledby="{kind}-title '
              f'{kind}-desc" data-left="{grid.left}" data-top="{grid.top}" '
@@ -50,7 +49,7 @@ def heatmap_svg(kind, caption, matrix, other, run, found, scale):
              f'<title id="{kind}-title">{escape(caption)}</title>',
              f'<desc id="{kind}-desc">Heatmap of {count} by {count} cells, rows and columns '
              'in the clustered order; the table of all pairs below gives every value.</desc>',
-             _cells(kind, matrix, rho, d, run.names, grid, scale),
+             _cells(kind, matrix, run, grid, scale),
              _cell_texts(matrix, grid),
              # The outline that marks a chosen series' row and column.
              f'<g class="mark"><rect class="mark-row" x="{grid.left}" y="{grid.top}" '
@@ -64,21 +63,20 @@ def heatmap_svg(kind, caption, matrix, other, run, found, scale):
     return "".join(parts)
 
 
-def _cells(kind, matrix, rho, d, names, grid, scale):
+def _cells(kind, matrix, run, grid, scale):
     """The cells, coloured by SCALE or hatched, each with its hover title."""
-    count = len(names)
+    count = run.count
     parts = ['<g class="cells">']
     for i in range(count):
         for j in range(count):
             text = matrix.texts[i][j]
             finite = matrix.finite(i, j)
             fill = scale.colour(matrix.values[i][j]) if finite else f"url(#{kind}-hatch)"
-            title = (f"{names[i]} with {names[j]}: ρ {rho.texts[i][j]}, d {d.texts[i][j]}"
-                     + ("" if finite else f" ({text} is not finite)"))
             parts.append(f'<rect class="cell{"" if finite else " not-finite"}" '
                          f'data-r="{i}" data-c="{j}" data-text="{escape(text)}" '
                          f'x="{grid.x(j)}" y="{grid.y(i)}" width="{CELL}" height="{CELL}" '
-                         f'fill="{fill}"><title>{escape(title)}</title></rect>')
+                         f'fill="{fill}"><title>{escape(pair_text(run, i, j))}</title>'
+                         '</rect>')
     parts.append('</g>')
     return "".join(parts)
 

@@ -29,6 +29,11 @@ def hatch_pattern(kind):
 
 
 def pair_text(run, a, b):
-    """One line for the pair a-b: both names, and their ρ and d as the files give them."""
-    return (f"{run.names[a]} with {run.names[b]}: ρ {run.cross.texts[a][b]}, "
-            f"d {run.distance.texts[a][b]}")
+    """The hover text of the pair a-b, the one every picture shows for it, in a title
+    and in the page's tip alike: both names on a line, their ρ and d as the files
+    give them on the next, and a third that says which of the two is not finite."""
+    rho, d = run.cross.texts[a][b], run.distance.texts[a][b]
+    not_finite = [text for text, matrix in ((rho, run.cross), (d, run.distance))
+                  if not matrix.finite(a, b)]
+    return (f"{run.names[a]} with {run.names[b]}\nρ {rho}, d {d}"
+            + (f"\n({', '.join(not_finite)}: not finite)" if not_finite else ""))

@@ -37,10 +37,9 @@ def read_part(name):
 
 
 def page_data(run, found):
-    """What the page's script reads: the names, both matrices' texts and the clustered
-    order (0-based series, top to bottom)."""
-    return {"names": run.names, "rho": run.cross.texts, "d": run.distance.texts,
-            "order": found.order}
+    """What the page's script reads: the names and the clustered order (0-based series,
+    top to bottom). Its hover texts are the pictures' own titles."""
+    return {"names": run.names, "order": found.order}
 
 
 def window_text(run):
@@ -88,9 +87,9 @@ def _matrices(run, found):
     rho_scale, d_scale = correlation_scale(), distance_scale(run.distance)
     return {
         "rho_map": heatmap_svg("rho", "Correlation ρ of the daily log returns (cross.txt)",
-                               run.cross, run.distance, run, found, rho_scale),
+                               run.cross, run, found, rho_scale),
         "d_map": heatmap_svg("d", "Correlation distance d = √(2(1 − ρ)) (distance.txt)",
-                             run.distance, run.cross, run, found, d_scale),
+                             run.distance, run, found, d_scale),
         "rho_note": escape(rho_scale.note),
         "d_note": escape(d_scale.note),
         "series_options": "".join(f'<option value="{series}">{escape(name)}</option>'

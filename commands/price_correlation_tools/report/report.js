@@ -17,18 +17,6 @@
     element.hidden = false;
   });
 
-  // A cell's text as the matrix file wrote it says whether it is a number at all.
-  function finite(text) {
-    return !/^-?inf$|^nan$/.test(text);
-  }
-
-  function pairText(a, b) {
-    const rho = data.rho[a][b], d = data.d[a][b];
-    const notes = [rho, d].filter(function (text) { return !finite(text); });
-    return names[a] + " with " + names[b] + "\nρ " + rho + ", d " + d +
-      (notes.length ? "\n(" + notes.join(", ") + ": not finite)" : "");
-  }
-
   function showTip(text, event) {
     tip.textContent = text;
     tip.hidden = false;
@@ -42,9 +30,14 @@
     tip.hidden = true;
   }
 
-  // Once the script runs, its own hover text replaces the browser's titles.
+  // Once the script runs, its tip shows the pictures' titles instead of the browser:
+  // each title's text is kept for its element, and the title dropped.
+  const tips = new Map();
   function dropTitles(selector) {
-    document.querySelectorAll(selector).forEach(function (title) { title.remove(); });
+    document.querySelectorAll(selector).forEach(function (title) {
+      tips.set(title.parentNode, title.textContent);
+      title.remove();
+    });
   }
   dropTitles("svg.heatmap rect.cell > title");
   dropTitles("svg.tree .link > title");
@@ -106,7 +99,7 @@
   maps.forEach(function (svg) {
     svg.addEventListener("mouseover", function (event) {
       const rect = event.target.closest("rect.cell");
-      if (rect) showTip(pairText(Number(rect.dataset.r), Number(rect.dataset.c)), event);
+      if (rect) showTip(tips.get(rect), event);
     });
     svg.addEventListener("mousemove", function (event) {
       if (!tip.hidden && event.target.closest("rect.cell")) showTip(tip.textContent, event);
@@ -125,7 +118,7 @@
   if (tree) {
     tree.addEventListener("mouseover", function (event) {
       const link = event.target.closest(".link");
-      if (link) showTip(pairText(Number(link.dataset.a), Number(link.dataset.b)), event);
+      if (link) showTip(tips.get(link), event);
     });
     tree.addEventListener("mouseleave", hideTip);
   }
@@ -138,8 +131,9 @@
   const shown = document.getElementById("pair-count");
   let sorted = { key: null, strongestFirst: true };
 
+  // nan, inf and -inf are no numbers to JavaScript: they sort last.
   function value(text) {
-    return finite(text) ? Number(text) : NaN;
+    return Number(text);
   }
 
   function sortBy(key) {
