@@ -17,13 +17,12 @@ import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 import unittest
 
 from trading_days import weekdays
 
 sys.dont_write_bytecode = True
-from fixtures import COMMANDS, write_matrix
+from fixtures import COMMANDS, scratch, write_matrix
 
 COMMAND = os.path.join(COMMANDS, "price_correlation_plot")
 sys.path.insert(0, COMMANDS)
@@ -101,11 +100,8 @@ def hostile_names():
 
 class Scratch(unittest.TestCase):
     def setUp(self):
-        self.scratch = tempfile.mkdtemp()
+        self.scratch = scratch(self)
         self.marker = os.path.join(self.scratch, "ran")
-
-    def tearDown(self):
-        shutil.rmtree(self.scratch)
 
     def run_plot(self, *arguments, env=None, cwd=None):
         environment = dict(os.environ, MARKER=self.marker, **(env or {}))
@@ -320,10 +316,7 @@ class CommandLine(Scratch):
 
 class Pictures(unittest.TestCase):
     def setUp(self):
-        self.scratch = tempfile.mkdtemp()
-
-    def tearDown(self):
-        shutil.rmtree(self.scratch)
+        self.scratch = scratch(self)
 
     def test_title_names_the_run_directory_as_given_and_the_window(self):
         dates = ["2024-01-02", "2024-01-03", "2024-06-28"]

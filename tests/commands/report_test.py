@@ -17,12 +17,10 @@ import io
 import json
 import os
 import re
-import shutil
-import tempfile
 import unittest
 
-from fixtures import EXAMPLE, EXAMPLE_FILES, example_run, matrix_texts, skip_unless, \
-    write_lines
+from fixtures import EXAMPLE, EXAMPLE_FILES, example_run, matrix_texts, scratch, \
+    skip_unless, write_lines
 
 skip_unless(modules=[("numpy", "python3-numpy"), ("networkx", "python3-networkx")],
             programs=[("neato", "graphviz")], why="the report")
@@ -102,8 +100,7 @@ class Page(html.parser.HTMLParser):
 
 class Report(unittest.TestCase):
     def setUp(self):
-        self.scratch = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, self.scratch)
+        self.scratch = scratch(self)
 
     def page_of(self, directory, *options):
         status, out, err = run_report(*options, directory)

@@ -8,6 +8,7 @@ neato is given node numbers and sizes only, never a name: a name is text a user 
 and no drawing program should read it as anything but a label.
 """
 
+import dataclasses
 import math
 import statistics
 import subprocess
@@ -26,23 +27,21 @@ NOT_FINITE_STRETCH = 1.25
 POINTS_PER_INCH = 72.0
 
 
+@dataclasses.dataclass
 class TreeLayout:
     """A laid-out tree: positions[i] the (x, y) centre of series i (0-based) in points,
     y up; groups[i] its group from 0; group_rule one sentence saying how the groups were
     cut; boxes[i] the (width, height) of its node in points; width and height the
-    bounding box, which starts at (0, 0);
-    points_per_distance how long a link of distance 1 is drawn, in points (the
-    median over the links)."""
+    bounding box, which starts at (0, 0); points_per_distance how long a link of
+    distance 1 is drawn, in points (the median over the links)."""
 
-    def __init__(self, positions, groups, group_rule, boxes, width, height,
-                 points_per_distance):
-        self.positions = positions
-        self.groups = groups
-        self.group_rule = group_rule
-        self.boxes = boxes
-        self.width = width
-        self.height = height
-        self.points_per_distance = points_per_distance
+    positions: list
+    groups: list
+    group_rule: str
+    boxes: list
+    width: float
+    height: float
+    points_per_distance: float
 
 
 def cluster_groups(joins, most_groups):

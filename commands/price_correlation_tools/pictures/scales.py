@@ -2,6 +2,7 @@
 """The colour scales every picture draws its matrices with: the correlation's fixed -1
 to 1, and the distance's, fitted to the finite distances between two series."""
 
+import dataclasses
 import math
 
 from .palettes import CORRELATION_STOPS, DISTANCE_COLOURS
@@ -51,14 +52,14 @@ def interpolate(stops, value):
     return stops[-1][1]
 
 
+@dataclasses.dataclass
 class Scale:
     """A colour scale: its stops from the lowest value to the highest, its ticks, and
     how the legend names it."""
 
-    def __init__(self, stops, ticks, note):
-        self.stops = stops
-        self.ticks = ticks
-        self.note = note
+    stops: tuple
+    ticks: list
+    note: str
 
     def colour(self, value):
         return interpolate(self.stops, value)
