@@ -9,6 +9,7 @@ ticker column; a header of two rows, a field row and a ticker row. A row-number 
 before the date is skipped.
 """
 
+import dataclasses
 import os
 import re
 
@@ -41,35 +42,37 @@ def key(name):
     return re.sub(r"[\s._]", "", name).casefold()
 
 
+@dataclasses.dataclass(eq=False)
 class Series:
     """One series of one file: its name, the file, the column of its prices (from 0),
     where its name comes from, the column name its prices come from (None for a table
     of series, where the column is the series), and its cells (line, date, text) that
-    are not marked missing."""
+    are not marked missing; its dates and prices are filled once the prices are
+    checked."""
 
-    def __init__(self, name, source, column, name_place, label=None):
-        self.name = name
-        self.source = source
-        self.column = column
-        self.name_place = name_place
-        self.label = label
-        self.cells = []
-        self.dates = set()
-        self.prices = {}
+    name: str
+    source: "Source"
+    column: int
+    name_place: str
+    label: str = None
+    cells: list = dataclasses.field(default_factory=list)
+    dates: set = dataclasses.field(default_factory=set)
+    prices: dict = dataclasses.field(default_factory=dict)
 
     def place(self, line):
         return f"{self.source.path}: line {line}, column {self.column + 1} ({self.name})"
 
 
+@dataclasses.dataclass(eq=False)
 class Source:
-    """One CSV file: its path, separator, layout in words, and series."""
+    """One CSV file: its path, separator, layout in words, its series, and whether
+    --field chooses among its columns."""
 
-    def __init__(self, path, separator):
-        self.path = path
-        self.separator = separator
-        self.layout = None
-        self.series = []
-        self.takes_field = False
+    path: str
+    separator: str
+    layout: str = None
+    series: list = dataclasses.field(default_factory=list)
+    takes_field: bool = False
 
 
 def _looks_like_number(text):
