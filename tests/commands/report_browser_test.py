@@ -10,16 +10,15 @@ Run by ctest; by hand: /usr/bin/python3 -B tests/commands/report_browser_test.py
 """
 
 import datetime
-import importlib.util
 import json
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-from fixtures import COMMANDS, EXAMPLE, example_run, matrix_texts, write_lines, write_matrix
+from fixtures import COMMANDS, EXAMPLE, example_run, matrix_texts, skip_unless, write_lines, \
+    write_matrix
 from trading_days import weekdays
 
 REPORT = os.path.join(COMMANDS, "price_correlation_report")
@@ -27,27 +26,16 @@ ANALYZE = os.path.join(COMMANDS, "price_correlation_analyze")
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 
-try:
-    from selenium import webdriver
-    from selenium.common.exceptions import NoAlertPresentException
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.action_chains import ActionChains
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.common.keys import Keys
-except ImportError:
-    print("SKIPPED: the browser test needs Selenium (Debian: apt-get install python3-selenium)")
-    sys.exit(0)
-for program, package in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver")):
-    if not os.access(program, os.X_OK):
-        print(f"SKIPPED: the browser test needs {program} (Debian: apt-get install {package})")
-        sys.exit(0)
-if shutil.which("neato") is None:
-    print("SKIPPED: the report's tree needs neato (Debian: apt-get install graphviz)")
-    sys.exit(0)
-for module, package in (("numpy", "python3-numpy"), ("networkx", "python3-networkx")):
-    if importlib.util.find_spec(module) is None:
-        print(f"SKIPPED: the report needs {module} (Debian: apt-get install {package})")
-        sys.exit(0)
+skip_unless(modules=[("selenium", "python3-selenium"), ("numpy", "python3-numpy"),
+                     ("networkx", "python3-networkx")],
+            programs=[(CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver"),
+                      ("neato", "graphviz")], why="the browser test")
+from selenium import webdriver  # noqa: E402
+from selenium.common.exceptions import NoAlertPresentException  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 N = 20
 # The series of the nan fixture whose price never moves: every correlation is nan.
