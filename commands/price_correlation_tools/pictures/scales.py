@@ -21,7 +21,7 @@ def distance_range(distance):
     tick step. Without such a distance, the whole scale of distances, 0 to 2."""
     count = len(distance.values)
     values = [distance.values[i][j] for i in range(count) for j in range(count)
-              if i != j and math.isfinite(distance.values[i][j])]
+              if i != j and distance.finite(i, j)]
     if not values:
         return 0.0, 2.0, 0.0, 2.0, 0.25
     least, greatest = min(values), max(values)

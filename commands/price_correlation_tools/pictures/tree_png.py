@@ -30,20 +30,20 @@ def tree_files(run, layout, links):
     plot_height = (layout.height + 2 * PAD) * scale
     width = math.ceil(max(MARGIN + plot_width + MARGIN + LEGEND_WIDTH, 1000.0))
     group_count = max(layout.groups) + 1
-    values = [run.distance.values[a][b] for a, b in links]
     # The longest of these distances whose bar leaves room for its words.
     bar_distance = next((distance for distance in BAR_DISTANCES
                          if distance * layout.points_per_distance * scale <= LEGEND_WIDTH - 150),
                         BAR_DISTANCES[-1])
     title = title_lines(run, f"minimum spanning tree of distance.txt, {len(links)} links")
-    notes = _notes(layout, values, bar_distance, width)
+    notes = _notes(layout, all(run.distance.finite(a, b) for a, b in links), bar_distance,
+                   width)
     title_room = 40.0 + 24.0 * len(title)
     notes_room = 20.0 + 20.0 * len(notes)
     legend_height = 40.0 + 24.0 * min(group_count, len(GROUP_COLOURS) + 1) + 60.0
     height = math.ceil(title_room + max(plot_height, legend_height) + notes_room)
     legend, bar_y = _legend(layout, MARGIN + plot_width + MARGIN, height - title_room)
     bar_length = bar_distance * layout.points_per_distance * scale
-    nodes, link_lines = _nodes_and_links(run, layout, links, values)
+    nodes, link_lines = _nodes_and_links(run, layout, links)
     files = {"nodes.tsv": nodes, "links.tsv": link_lines, "legend.tsv": legend,
              "title.tsv": [gnuplot_text(line) for line in title],
              "notes.tsv": [gnuplot_text(line) for line in notes],
@@ -58,14 +58,15 @@ def tree_files(run, layout, links):
     return files, numbers
 
 
-def _notes(layout, values, bar_distance, width):
-    """The notes below the tree, wrapped to the picture's width."""
+def _notes(layout, all_finite, bar_distance, width):
+    """The notes below the tree, wrapped to the picture's width; ALL_FINITE says
+    whether every link of the tree has a finite distance."""
     said = [layout.group_rule,
             "Each link joins two series; of all trees joining the series, this one has the "
             "least total distance d = √(2(1 − ρ)). neato lays it out asking each link to be "
             f"as long as its distance (the bar shows {bar_distance:g}), so that close series "
             "stand close."]
-    if not all(math.isfinite(value) for value in values):
+    if not all_finite:
         said.append("Dashed links have no finite distance (a series whose price never "
                     "moves): the tree takes them last, and they are drawn "
                     f"{NOT_FINITE_STRETCH:g} times as long as the longest "
@@ -75,7 +76,7 @@ def _notes(layout, values, bar_distance, width):
             for line in textwrap.wrap(sentence, int((width - 2 * MARGIN) / 9.5))]
 
 
-def _nodes_and_links(run, layout, links, values):
+def _nodes_and_links(run, layout, links):
     """The nodes (centre, half sizes, colour, name) and the links (start, offset,
     finite), in points."""
     nodes = []
@@ -85,10 +86,10 @@ def _nodes_and_links(run, layout, links, values):
         nodes.append(f"{x!r}\t{y!r}\t{box_width / 2!r}\t{box_height / 2!r}\t"
                      f"{group_colour(layout.groups[index])}\t{gnuplot_text(name)}")
     link_lines = []
-    for (a, b), value in zip(links, values):
+    for a, b in links:
         (x1, y1), (x2, y2) = layout.positions[a], layout.positions[b]
         link_lines.append(f"{x1!r}\t{y1!r}\t{x2 - x1!r}\t{y2 - y1!r}\t"
-                          f"{int(math.isfinite(value))}")
+                          f"{int(run.distance.finite(a, b))}")
     return nodes, link_lines
 
 

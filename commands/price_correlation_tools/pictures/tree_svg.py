@@ -2,7 +2,6 @@
 """The minimum spanning tree as SVG in the tree picture's layout, with the planar
 graph's other links, and the legend of its groups' colours."""
 
-import math
 
 from .palettes import GROUP_COLOURS, group_colour_text
 from .svg import escape, number, pair_text
@@ -35,7 +34,7 @@ def tree_svg(run, found, layout):
             (x1, y1), (x2, y2) = at(a), at(b)
             coordinates = (f'x1="{number(x1)}" y1="{number(y1)}" x2="{number(x2)}" '
                            f'y2="{number(y2)}"')
-            not_finite = "" if math.isfinite(run.distance.values[a][b]) else " not-finite"
+            not_finite = "" if run.distance.finite(a, b) else " not-finite"
             parts.append(f'<g class="link {style}{not_finite}" data-a="{a}" data-b="{b}">'
                          f'<line class="hit" {coordinates}/><line class="seen" '
                          f'{coordinates}/><title>{escape(pair_text(run, a, b))}</title></g>')

@@ -2,7 +2,6 @@
 """The report's tables: links with both series and their texts, every pair, the
 extreme pairs and the eigenvalues."""
 
-import math
 
 from ..pictures.svg import escape
 
@@ -47,7 +46,7 @@ def extreme_pairs(run):
     pair order."""
     count = len(run.names)
     pairs = [(run.cross.values[a][b], a, b) for a in range(count) for b in range(a + 1, count)
-             if math.isfinite(run.cross.values[a][b])]
+             if run.cross.finite(a, b)]
     most = sorted(pairs, key=lambda pair: (-pair[0], pair[1], pair[2]))[:SUMMARY_PAIRS]
     least = sorted(pairs, key=lambda pair: pair)[:SUMMARY_PAIRS]
     return [(a, b) for _, a, b in most], [(a, b) for _, a, b in least]
