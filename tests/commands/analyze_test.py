@@ -247,10 +247,10 @@ class Spectrum(Scratch):
 
     def test_too_few_finite_series_leave_a_header_and_say_why(self):
         # Only series 1 and 2 have a finite correlation with each other; every other
-        # series has nan with all: after they go, two are left; then only one.
+        # series has nan with all: after they go, two are left. (A run with no finite
+        # pair at all is a failed run, refused.)
         cases = [
             {"why": "two series left", "finite": {(0, 1)}, "rows": 2},
-            {"why": "no series pair finite", "finite": set(), "rows": 0},
         ]
         for case in cases:
             with self.subTest(case["why"]):
@@ -291,8 +291,14 @@ class Refusals(Scratch):
             return "".join(f"N{k}\n" for k in range(count))
 
         cases = [
-            {"why": "no cross.txt", "remove": "cross.txt",
-             "message": "cross.txt: cannot be read: No such file or directory"},
+            {"why": "no cross.txt: no run made yet", "remove": "cross.txt",
+             "message": "cross.txt: no such file: " + self.run_directory + " holds no run "
+                        "of price_correlation yet; import prices into it with "
+                        "price_correlation_import, then run price_correlation in it"},
+            {"why": "what a failed run leaves: nan everywhere off the diagonal",
+             "correlation": lambda i, j: math.nan,
+             "message": "cross.txt: every correlation off the diagonal is nan; the run of "
+                        "price_correlation that wrote it probably failed"},
             {"why": "a value that is no number", "replace": ("distance.txt", "0\t", "x\t", 1),
              "message": "distance.txt: line 1, value 1: 'x' is not a number"},
             {"why": "a line without its last tab", "replace": ("cross.txt", "\t\n", "\n", 1),
@@ -312,7 +318,8 @@ class Refusals(Scratch):
         for case in cases:
             with self.subTest(case["why"]):
                 shutil.rmtree(self.run_directory, ignore_errors=True)
-                write_run(self.run_directory, correlation=lambda i, j: 0.5)
+                write_run(self.run_directory,
+                          correlation=case.get("correlation", lambda i, j: 0.5))
                 arguments = []
                 if "remove" in case:
                     os.remove(os.path.join(self.run_directory, case["remove"]))

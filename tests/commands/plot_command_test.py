@@ -12,6 +12,7 @@ Run by ctest; by hand: /usr/bin/python3 -B tests/commands/plot_command_test.py
 import datetime
 import math
 import os
+import re
 import random
 import shutil
 import stat
@@ -109,7 +110,10 @@ class Scratch(unittest.TestCase):
                               env=environment, cwd=cwd or self.scratch, check=False)
 
     def expect_picture(self, done, path, size=None):
-        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, "", ""))
+        # One line says where the picture went, as the command line named it.
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertRegex(done.stdout, r"\Awritten: [^\n]*" + re.escape(os.path.basename(path))
+                         + r"\n\Z")
         self.assertFalse(os.path.exists(self.marker), "a name ran as a command")
         drawn = png_size(path)
         self.assertIsNotNone(drawn, f"{path} is no PNG")
@@ -156,16 +160,16 @@ class NamesAreData(Scratch):
             {"why": "named and clustered", "options": ["--names", "names.txt", "--cluster"],
              "size": (1800, 1000)},
             {"why": "the tree", "options": ["--names", "names.txt", "--tree"], "size": None},
-            {"why": "numbered: only the run directory's name is the user's",
-             "options": [], "size": (1600, 760)},
+            {"why": "names.txt beside the matrices, without --names",
+             "options": [], "size": (1800, 1000)},
         ]
         environment = {"PATH": fake + os.pathsep + os.environ["PATH"], "CAPTURE": capture}
         for case in cases:
             with self.subTest(case["why"]):
                 shutil.rmtree(capture, ignore_errors=True)
                 picture = os.path.join(self.scratch, "picture.png")
-                done = self.run_plot(*case["options"], run, picture, env=environment,
-                                     cwd=run)
+                done = self.run_plot(*case["options"], "--title", run, run, picture,
+                                     env=environment, cwd=run)
                 self.expect_picture(done, picture, case["size"])
                 os.remove(picture)
                 (drawn,) = os.listdir(capture)
@@ -184,13 +188,11 @@ class NamesAreData(Scratch):
                 labels = "nodes.tsv" if "--tree" in case["options"] else "labels.tsv"
                 with open(os.path.join(given, labels), encoding="utf-8") as file:
                     fields = [line.split("\t")[-1] for line in file.read().splitlines()]
-                shown = names if case["options"] else [str(k) for k in range(1, 21)]
-                self.assertEqual(sorted(fields), sorted(map(gnuplot.gnuplot_text, shown)))
+                self.assertEqual(sorted(fields), sorted(map(gnuplot.gnuplot_text, names)))
                 with open(os.path.join(given, "title.tsv"), encoding="utf-8") as file:
                     title, window = file.read().splitlines()
                 # The field's closing quote follows what the picture says of the run.
-                self.assertTrue(title.startswith(
-                    gnuplot.gnuplot_text(f"price_correlation: {run}")[:-1] + "   ("))
+                self.assertTrue(title.startswith(gnuplot.gnuplot_text(run)[:-1] + "   ("))
                 self.assertEqual(window, gnuplot.gnuplot_text(
                     "prices of 2024-01-01 to 2024-12-18: 253 days, 252 daily log returns"))
         self.assertFalse(os.path.exists(self.marker))
@@ -236,6 +238,8 @@ class CommandLine(Scratch):
              "says": "--tree draws the tree and --cluster orders the heatmaps"},
             {"why": "an option it does not know", "arguments": ["--colour", good],
              "status": 2, "says": "unrecognized arguments: --colour"},
+            {"why": "a title of two lines", "arguments": ["--title", "Q1\nQ2", good],
+             "status": 2, "says": "--title 'Q1\\nQ2' holds the control character U+000A"},
             {"why": "three paths", "arguments": [good, "a.png", "b.png"], "status": 2,
              "says": "unrecognized arguments: b.png"},
             {"why": "what a failed run leaves: nan everywhere",
@@ -247,7 +251,10 @@ class CommandLine(Scratch):
              "arguments": [asymmetric, "picture.png"], "status": 1,
              "says": f"{asymmetric}/cross.txt: line 4, value 7 differs from line 7, value 4"},
             {"why": "no matrices at all", "arguments": [self.scratch, "picture.png"],
-             "status": 1, "says": f"{self.scratch}/cross.txt: cannot be read"},
+             "status": 1, "says": f"{self.scratch}/cross.txt: no such file: {self.scratch} "
+                                  "holds no run of price_correlation yet; import prices into "
+                                  "it with price_correlation_import, then run "
+                                  "price_correlation in it"},
             {"why": "a dates.txt of one date", "arguments": [dated, "picture.png"],
              "status": 1, "says": f"{dated}/dates.txt: holds 1 lines"},
             {"why": "a names file that is a matrix: tabs, control characters, in its names",
@@ -318,13 +325,18 @@ class Pictures(unittest.TestCase):
     def setUp(self):
         self.scratch = scratch(self)
 
-    def test_title_names_the_run_directory_as_given_and_the_window(self):
+    def test_title_is_the_one_given_else_the_window_else_the_run_directory_by_name(self):
         dates = ["2024-01-02", "2024-01-03", "2024-06-28"]
         run = files.Run(".", None, None, None, None, None)
-        self.assertEqual(gnuplot.title_lines(run, "x"), ["price_correlation: .   (x)"])
-        run = files.Run("../runs/2024 Q1\tnew", None, None, None, None, dates)
-        self.assertEqual(gnuplot.title_lines(run, "x"), [
-            "price_correlation: ../runs/2024 Q1\\tnew   (x)",
+        here = os.path.basename(os.getcwd())
+        self.assertEqual(gnuplot.picture_title(None, run), f"Price correlations: {here}")
+        self.assertEqual(gnuplot.title_lines("My run", run, "x"), ["My run   (x)"])
+        run = files.Run("../runs/2024 Q1", None, None, None, None, dates)
+        self.assertEqual(gnuplot.picture_title(None, run), "2024-01-02 to 2024-06-28")
+        self.assertEqual(gnuplot.title_lines("2024-01-02 to 2024-06-28", run, "x"), [
+            "2024-01-02 to 2024-06-28   (x)", "prices of 3 days, 2 daily log returns"])
+        self.assertEqual(gnuplot.title_lines("Q1\tnew", run, "x"), [
+            "Q1\\tnew   (x)",
             "prices of 2024-01-02 to 2024-06-28: 3 days, 2 daily log returns"])
 
     def test_notes_for_cells_that_are_not_finite_only_where_there_are_some(self):
@@ -333,7 +345,7 @@ class Pictures(unittest.TestCase):
             with self.subTest(matrices=matrices):
                 run = files.read_run(write_run(os.path.join(self.scratch, "run"),
                                                **matrices), 20, 253)
-                _, numbers = matrices_png.matrix_files(run, list(range(1, 21)), None)
+                _, numbers = matrices_png.matrix_files(run, "t", list(range(1, 21)), None)
                 self.assertEqual((numbers["cross_other"], numbers["distance_other"]),
                                  (other, other))
 

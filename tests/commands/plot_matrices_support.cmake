@@ -46,9 +46,10 @@ function(plot run_directory picture)
   set(err "${err}" PARENT_SCOPE)
 endfunction()
 
-# Fails unless the command succeeded silently and drew a PNG of width x height pixels.
+# Fails unless the command succeeded, saying only where the picture went, and drew a PNG
+# of width x height pixels.
 function(expect_picture picture width height)
-  if(NOT status EQUAL 0 OR NOT out STREQUAL "" OR NOT err STREQUAL "")
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "written: ${picture}\n" OR NOT err STREQUAL "")
     message(FATAL_ERROR "price_correlation_plot exited ${status}, printing: ${out}${err}")
   endif()
   if(NOT EXISTS ${picture})

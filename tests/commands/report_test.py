@@ -230,9 +230,22 @@ class Report(unittest.TestCase):
         directory = example_run(os.path.join(self.scratch, "run"))
         write_lines(os.path.join(self.scratch, "short.txt"), [f"S{k}" for k in range(N - 1)])
         os.mkdir(os.path.join(self.scratch, "taken.html"))
+        failed = os.path.join(self.scratch, "failed")
+        os.mkdir(failed)
+        for name, diagonal in (("cross.txt", "1"), ("distance.txt", "0")):
+            write_lines(os.path.join(failed, name),
+                        ["".join((diagonal if i == j else "nan") + "\t" for j in range(N))
+                         for i in range(N)])
         cases = [
             {"why": "no such run directory", "arguments": [os.path.join(self.scratch, "none")],
-             "status": 1, "message": "cross.txt: cannot be read"},
+             "status": 1, "message": "none: is not a directory; give the run directory"},
+            {"why": "a run directory before the run", "arguments": [self.scratch],
+             "status": 1, "message": "cross.txt: no such file: " + self.scratch + " holds no "
+                                     "run of price_correlation yet"},
+            {"why": "what a failed run leaves: nan everywhere off the diagonal",
+             "arguments": [failed], "status": 1,
+             "message": "cross.txt: every correlation off the diagonal is nan; the run of "
+                        "price_correlation that wrote it probably failed"},
             {"why": "a names file one line short",
              "arguments": ["--names", os.path.join(self.scratch, "short.txt"), directory],
              "status": 1, "message": "short.txt: line 20 is missing"},
@@ -290,22 +303,6 @@ class Report(unittest.TestCase):
                               svg).group(1)
             self.assertEqual(html.unescape(title), hover, (kind, r, c))
         self.assertIn("left out, for correlations that are not all finite: 3", text)
-
-    def test_a_run_with_no_finite_correlation_still_gets_its_page(self):
-        directory = os.path.join(self.scratch, "flat")
-        os.mkdir(directory)
-        for name, diagonal in (("cross.txt", "1"), ("distance.txt", "0")):
-            write_lines(os.path.join(directory, name),
-                        ["".join((diagonal if i == j else "nan") + "\t" for j in range(N))
-                         for i in range(N)])
-        page = Page(self.page_of(directory))
-        shown = "".join(page.texts)
-        self.assertIn("none: no pair has a finite ρ", shown)
-        self.assertIn("There is no spectrum", shown)
-        self.assertIn("none of its links is finite", shown)
-        self.assertEqual(sum(1 for tag, attributes in page.elements
-                             if tag == "rect" and "not-finite" in attributes.get("class", "")),
-                         2 * (N * N - N))
 
 
 if __name__ == "__main__":

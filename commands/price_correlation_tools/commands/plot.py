@@ -6,13 +6,14 @@ import os
 
 from .. import cli
 from ..analysis.structure import Structure
-from ..pictures.gnuplot import draw
-from ..pictures.matrices_png import check_drawable, matrix_files
+from ..pictures.gnuplot import draw, picture_title
+from ..pictures.matrices_png import matrix_files
 from ..pictures.names import label_box
 from ..pictures.palettes import GROUP_COLOURS
 from ..pictures.tree_png import tree_files
 from ..run.files import TOOL_DAYS, TOOL_SERIES, read_run
 from ..run.output import write_together
+from ..run.text import name_problem
 
 PROGRAM = "price_correlation_plot"
 SERIES = TOOL_SERIES
@@ -20,12 +21,12 @@ DESCRIPTION = f"""\
 Draws cross.txt and distance.txt of RUN_DIRECTORY (default: the current directory), as
 price_correlation wrote them, as two heatmaps in OUTPUT.png (default:
 RUN_DIRECTORY/matrices.png); with --tree, the minimum spanning tree of the distances
-(default: RUN_DIRECTORY/tree.png). The title is RUN_DIRECTORY as given, with the first
-and last date of RUN_DIRECTORY/dates.txt where there is one. The series are numbered 1
-to {SERIES} unless --names names them; a names.txt beside the matrices is not read
-unless --names says so. Exit status: 0 drawn, 1 a file it cannot use or a picture it
-cannot draw or write, 2 a wrong command line. Needs gnuplot (Debian: gnuplot-nox) and,
-for --tree, Graphviz's neato (Debian: graphviz)."""
+(default: RUN_DIRECTORY/tree.png). The title is --title, else the window's first and
+last dates from RUN_DIRECTORY/dates.txt, else 'Price correlations: ' and the run
+directory's name. The names come from --names, else from RUN_DIRECTORY/names.txt, else
+the series numbers 1 to {SERIES}. Exit status: 0 drawn, 1 a file it cannot use or a
+picture it cannot draw or write, 2 a wrong command line. Needs gnuplot (Debian:
+gnuplot-nox) and, for --tree, Graphviz's neato (Debian: graphviz)."""
 
 
 class Plot(cli.Command):
@@ -36,6 +37,10 @@ class Plot(cli.Command):
         parser.add_argument("--names", metavar="FILE",
                             help=f"the names of series 1 to {SERIES}, one a line, on the axes "
                                  "or the nodes instead of the numbers")
+        parser.add_argument("--title", metavar="TEXT",
+                            help="the picture's title (default: the window's dates from "
+                                 "dates.txt, else 'Price correlations: ' and the run "
+                                 "directory's name)")
         parser.add_argument("--cluster", action="store_true",
                             help="rows and columns in the order of an average-linkage "
                                  "clustering of the distances, its tree beside them")
@@ -48,6 +53,11 @@ class Plot(cli.Command):
                                  "RUN_DIRECTORY/tree.png with --tree)")
 
     def check(self, parser, options):
+        if options.title is not None:
+            problem = name_problem(options.title)
+            if problem:
+                parser.error(f"--title {cli.quoted(options.title)} {problem}; a title is "
+                             "one line of visible text")
         if options.tree and options.cluster:
             parser.error("--tree draws the tree and --cluster orders the heatmaps; "
                          "give one of them")
@@ -60,25 +70,24 @@ class Plot(cli.Command):
         return options
 
     def run(self, options):
-        run = read_run(options.run_directory, SERIES, TOOL_DAYS, options.names,
-                       names_beside=False)
-        check_drawable(run.cross, "correlation")
-        check_drawable(run.distance, "distance")
+        run = read_run(options.run_directory, SERIES, TOOL_DAYS, options.names)
+        title = picture_title(options.title, run)
         found = Structure(run)
         if options.tree:
             layout = found.tree_layout([label_box(name) for name in run.names],
                                        len(GROUP_COLOURS))
-            picture, said = draw("tree.gp", *tree_files(run, layout, found.tree))
+            picture, said = draw("tree.gp", *tree_files(run, title, layout, found.tree))
         else:
             if options.cluster:
                 order, joins = [series + 1 for series in found.order], found.joins
             else:
                 order, joins = list(range(1, run.count + 1)), None
-            picture, said = draw("matrices.gp", *matrix_files(run, order, joins))
+            picture, said = draw("matrices.gp", *matrix_files(run, title, order, joins))
         for line in said:
             self.warn(f"gnuplot: {line}")
         directory, name = os.path.split(options.output)
-        write_together(directory or ".", {name: picture})
+        write_together(directory or ".", {name: picture},
+                       announce=lambda: cli.say(f"written: {options.output}"))
 
 
 COMMAND = Plot()

@@ -29,12 +29,26 @@ def gnuplot_text(text):
     return '"' + text.replace("\\", "\\\\").replace('"', "\\0042") + '"'
 
 
-def title_lines(run, what):
-    """The picture's title: the run directory as given, and the window's dates."""
-    lines = [f"price_correlation: {printable(run.directory)}   ({what})"]
+def picture_title(title, run):
+    """The title given, else the window's dates where the run has them, else the run
+    directory's own name (never '.')."""
+    if title is not None:
+        return title
     if run.dates is not None:
-        lines.append(f"prices of {run.dates[0]} to {run.dates[-1]}: {len(run.dates)} days, "
-                     f"{len(run.dates) - 1} daily log returns")
+        return f"{run.dates[0]} to {run.dates[-1]}"
+    return "Price correlations: " + os.path.basename(os.path.abspath(run.directory))
+
+
+def title_lines(title, run, what):
+    """The picture's title lines: TITLE and what is drawn, then the window's dates
+    (only its length where the title is its dates already)."""
+    lines = [f"{printable(title)}   ({what})"]
+    if run.dates is not None:
+        length = f"{len(run.dates)} days, {len(run.dates) - 1} daily log returns"
+        if title == picture_title(None, run):
+            lines.append(f"prices of {length}")
+        else:
+            lines.append(f"prices of {run.dates[0]} to {run.dates[-1]}: {length}")
     return lines
 
 

@@ -4,26 +4,12 @@ of the average-linkage clustering when clustered: gnuplot's inputs for matrices.
 
 import math
 
-from ..run.messages import Refusal
 from .gnuplot import gnuplot_text, title_lines
 from .names import text_pixels
 from .scales import DISTANCE_STEP, distance_range
 
 # The dendrogram's height axis is marked in steps of this many distance units.
 TREE_TICK = 0.25
-
-
-def check_drawable(matrix, what):
-    """Refusal for a matrix with no finite cell off its diagonal: what a failed run of
-    the tool leaves, and nothing a picture can show."""
-    count = len(matrix.values)
-    off_diagonal = [matrix.values[i][j] for i in range(count) for j in range(count)
-                    if i != j]
-    if not any(math.isfinite(value) for value in off_diagonal):
-        kind = "nan" if all(math.isnan(value) for value in off_diagonal) else "not finite"
-        raise Refusal(f"{matrix.path}: every {what} off the diagonal is {kind}; the "
-                          "run of price_correlation that wrote it probably failed: run it "
-                          "again and read its message")
 
 
 def dendrogram_segments(order, joins):
@@ -54,8 +40,8 @@ def dendrogram_segments(order, joins):
     return segments, top, top + (above + 1) * step_above if above else top
 
 
-def matrix_files(run, order, joins):
-    """gnuplot's inputs for the heatmaps of RUN, and its parameters: rows and columns
+def matrix_files(run, title, order, joins):
+    """gnuplot's inputs for the heatmaps of RUN under TITLE, and its parameters: rows and columns
     in ORDER (series numbers from 1), with the dendrogram of JOINS, or None for none."""
     place = {series - 1: position for position, series in enumerate(order, start=1)}
     count = run.count
@@ -96,6 +82,6 @@ def matrix_files(run, order, joins):
     what = ("series in clustered order; a cell: its row's series with its column's"
             if clustered else "a cell: its row's series with its column's" if named
             else f"series 1 to {count}; row r, column c: series r with series c")
-    files["title.tsv"] = [gnuplot_text(line) for line in title_lines(run, what)]
+    files["title.tsv"] = [gnuplot_text(line) for line in title_lines(title, run, what)]
     numbers["title_lines"] = len(files["title.tsv"])
     return files, numbers

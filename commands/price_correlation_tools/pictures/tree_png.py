@@ -22,7 +22,7 @@ MARGIN = 24.0
 LEGEND_WIDTH = 330.0
 
 
-def tree_files(run, layout, links):
+def tree_files(run, title, layout, links):
     """gnuplot's inputs for the tree picture of RUN's tree LINKS as LAYOUT placed it,
     and its parameters."""
     scale = PIXELS_PER_POINT
@@ -34,7 +34,7 @@ def tree_files(run, layout, links):
     bar_distance = next((distance for distance in BAR_DISTANCES
                          if distance * layout.points_per_distance * scale <= LEGEND_WIDTH - 150),
                         BAR_DISTANCES[-1])
-    title = title_lines(run, f"minimum spanning tree of distance.txt, {len(links)} links")
+    title = title_lines(title, run, f"minimum spanning tree of distance.txt, {len(links)} links")
     notes = _notes(layout, all(run.distance.finite(a, b) for a, b in links), bar_distance,
                    width)
     title_room = 40.0 + 24.0 * len(title)

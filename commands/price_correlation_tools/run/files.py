@@ -153,21 +153,59 @@ def read_dates(path, days):
     return lines
 
 
+def check_run_made(directory):
+    """Refusal, saying the step to take, where DIRECTORY holds no cross.txt: a wrong
+    directory, or a run of price_correlation not made yet."""
+    cross = os.path.join(directory, "cross.txt")
+    if os.path.lexists(cross):
+        return
+    if not os.path.isdir(directory):
+        raise Refusal(f"{directory}: is not a directory; give the run directory, "
+                      "where price_correlation wrote cross.txt and distance.txt")
+    if os.path.lexists(os.path.join(directory, "pricesperday.txt")):
+        step = "run price_correlation in that directory first"
+    else:
+        step = ("import prices into it with price_correlation_import, then run "
+                "price_correlation in it")
+    raise Refusal(f"{cross}: no such file: {directory} holds no run of "
+                  f"price_correlation yet; {step}")
+
+
+def check_run_succeeded(matrix, what):
+    """Refusal for a matrix with no finite cell off its diagonal: what a failed run of
+    the tool leaves, and no result to show."""
+    count = len(matrix.values)
+    off_diagonal = [matrix.values[i][j] for i in range(count) for j in range(count)
+                    if i != j]
+    if not any(math.isfinite(value) for value in off_diagonal):
+        kind = "nan" if all(math.isnan(value) for value in off_diagonal) else "not finite"
+        raise Refusal(f"{matrix.path}: every {what} off the diagonal is {kind}; the "
+                      "run of price_correlation that wrote it probably failed: run it "
+                      "again and read its message")
+
+
 def read_run(directory, series, days, names_path=None, names_beside=True):
     """The run of SERIES series over DAYS dates in DIRECTORY: cross.txt and
-    distance.txt, both symmetric; the names of names_path, else (unless names_beside is
-    false) of DIRECTORY/names.txt where there is one, else the numbers 1 to SERIES; and
-    DIRECTORY/dates.txt where there is one."""
+    distance.txt, both symmetric and with some finite cell off the diagonal; the names
+    of names_path, else (unless names_beside is false) of DIRECTORY/names.txt where there
+    is one, else the numbers 1 to SERIES; and DIRECTORY/dates.txt where there is one.
+    Refusal, saying the step to take, for a run not made or one that failed."""
+    check_run_made(directory)
     cross = read_matrix(os.path.join(directory, "cross.txt"), series)
     check_symmetric(cross, "correlations")
     distance = read_matrix(os.path.join(directory, "distance.txt"), series)
     check_symmetric(distance, "distances")
+    check_run_succeeded(cross, "correlation")
+    check_run_succeeded(distance, "distance")
     if names_path is None and names_beside and \
             os.path.lexists(os.path.join(directory, "names.txt")):
         names_path = os.path.join(directory, "names.txt")
     if names_path is None:
         names = [str(number) for number in range(1, series + 1)]
     else:
+        if not os.path.lexists(names_path):
+            raise Refusal(f"{names_path}: no such file; price_correlation_import writes "
+                          "names.txt beside the prices it imports")
         names = read_names(names_path, series)
     dates_path = os.path.join(directory, "dates.txt")
     dates = read_dates(dates_path, days) if os.path.lexists(dates_path) else None
