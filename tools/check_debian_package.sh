@@ -186,7 +186,7 @@ done
 picture=skipped
 if command -v gnuplot >/dev/null; then
   "$unpacked/usr/bin/price_correlation_plot" --names "$imported/names.txt" --cluster \
-    "$imported" "$imported/clustered.png" || fail "the packaged picture command failed"
+    "$imported" "$imported/clustered.png" >/dev/null || fail "the packaged picture command failed"
   [ "$(head -c 8 "$imported/clustered.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
     fail "the packaged picture command drew no PNG"
   picture=drawn

@@ -51,6 +51,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A fresh copy of the committed tree, with the build where the README's commands find it.
+git clone -q "$root" "$work/tree"
+mkdir -p "$work/tree/build" "$work/home"
+ln -s "$build" "$work/tree/build/release"
+
 # The blocks: README line of each, then its lines, in files block-1.sh, block-2.sh, ...
 awk -v out="$work" -v skipped="$(printf '%s\n' "${skipped[@]}")" '
   BEGIN { n = split(skipped, names, "\n"); for (k = 1; k <= n; k++) skip["## " names[k]] = 1 }
@@ -69,11 +74,6 @@ awk -v out="$work" -v skipped="$(printf '%s\n' "${skipped[@]}")" '
 ' "$root/README.md"
 blocks=("$work"/block-*.sh)
 [ ${#blocks[@]} -gt 0 ] || fail "README.md has no sh block from \"Your own data\" on"
-
-# A fresh copy of the committed tree, with the build where the README's commands find it.
-git clone -q "$root" "$work/tree"
-mkdir -p "$work/tree/build" "$work/home"
-ln -s "$build" "$work/tree/build/release"
 
 for package in "${packages[@]}"; do
   name=$(dpkg-deb --field "$package" Package)
