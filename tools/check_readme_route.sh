@@ -71,7 +71,7 @@ awk -v out="$work" -v skipped="$(printf '%s\n' "${skipped[@]}")" '
     next
   }
   inside && file { print > file }
-' "$root/README.md"
+' "$work/tree/README.md"
 blocks=("$work"/block-*.sh)
 [ ${#blocks[@]} -gt 0 ] || fail "README.md has no sh block from \"Your own data\" on"
 
