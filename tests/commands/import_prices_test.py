@@ -783,6 +783,13 @@ class RefusesInput(Scratch):
         self.assertEqual((result.returncode, result.stderr),
                          (1, f"{PROGRAM}: {plain}: is not a directory\n"))
 
+    def test_refuses_a_file_larger_than_1_gib_before_reading_it(self):
+        path = self.write("p.csv", csv_text(wide_rows(DATES)))
+        # Sparse: its size is said, not written.
+        os.truncate(path, (1 << 30) + 1)
+        self.expect_refusal(self.run_import(path), f"{path}: is larger than 1 GiB, the most "
+                            "a CSV file of prices is read; split it")
+
     def test_a_standard_output_that_fails_puts_every_output_back(self):
         path = self.write("p.csv", csv_text(wide_rows(DATES)))
         with open(os.devnull if not os.path.exists("/dev/full") else "/dev/full", "w") as full:
