@@ -170,9 +170,38 @@ def check_symmetric(matrix, what):
                               f"line {j + 1}, value {i + 1}; {what} are symmetric")
 
 
+# A correlation lies in [-1, 1] and its distance sqrt(2 (1 - rho)) in [0, 2]. The tool
+# rounds both to 6 significant digits, which takes a value computed a hair past an end
+# to the end itself, never further.
+CORRELATIONS = (-1, 1)
+DISTANCES = (0, 2)
+
+
+def _check_range(matrix, lowest, highest, what):
+    """Refusal for a finite value of MATRIX outside [lowest, highest], which no run of
+    the tool writes and whose sums could overflow; WHAT names such a value. A value
+    that is not finite is the tool's own mark of a series whose price never moved."""
+    for i, row in enumerate(matrix.values):
+        for j, value in enumerate(row):
+            if math.isfinite(value) and not lowest <= value <= highest:
+                raise Refusal(f"{matrix.path}: line {i + 1}, value {j + 1}: "
+                              f"{quoted(matrix.texts[i][j])} is {what}")
+
+
+def check_correlations(matrix):
+    """Refusal for a finite value of MATRIX that is no correlation."""
+    _check_range(matrix, *CORRELATIONS, "no correlation, which lies between -1 and 1")
+
+
+def check_distances(matrix):
+    """Refusal for a finite value of MATRIX that is no distance of a correlation."""
+    _check_range(matrix, *DISTANCES, "no distance of a correlation, which lies between "
+                 "0 and 2")
+
+
 def read_names(path, series):
     """The SERIES names of a names file, one a line, series 1 first."""
-    lines = text_lines(path)
+    lines = text_lines(path, "names")
     shape = f"each of the {series} lines names a series"
     for number, line in enumerate(lines, start=1):
         if number > series:
@@ -205,13 +234,15 @@ def read_dates(path, days):
 
 def read_run(directory, series, days, names_path=None, names_beside=True):
     """The run of SERIES series over DAYS dates in DIRECTORY: cross.txt and
-    distance.txt, both symmetric; the names of names_path, else (unless names_beside is
+    distance.txt, both symmetric, their finite values correlations and distances; the names of names_path, else (unless names_beside is
     false) of DIRECTORY/names.txt where there is one, else the numbers 1 to SERIES; and
     DIRECTORY/dates.txt where there is one."""
     cross = read_matrix(os.path.join(directory, "cross.txt"), series)
     check_symmetric(cross, "correlations")
+    check_correlations(cross)
     distance = read_matrix(os.path.join(directory, "distance.txt"), series)
     check_symmetric(distance, "distances")
+    check_distances(distance)
     if names_path is None and names_beside and \
             os.path.lexists(os.path.join(directory, "names.txt")):
         names_path = os.path.join(directory, "names.txt")
