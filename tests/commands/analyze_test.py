@@ -147,7 +147,8 @@ class Tree(Scratch):
                                         N)
         self.assertEqual(ultrametric.texts[2], ["nan", "nan", "0"] + ["nan"] * 17)
         # The spectrum leaves series 3 out, and says so.
-        self.assertIn("series 3 is left out of the spectrum", done.stderr)
+        self.assertEqual(done.stderr, "price_correlation_analyze: 1 series left out of the "
+                         "spectrum, their correlations not all finite: 3\n")
         self.assertEqual(len(self.read("spectrum.txt").splitlines()), 1 + 19)
 
 
@@ -258,11 +259,15 @@ class Spectrum(Scratch):
                           case["finite"] else math.nan)
                 done = self.analyzed()
                 self.assertEqual(len(spectrum_rows(self.read("spectrum.txt"))), case["rows"])
-                left_out = [line for line in done.stderr.splitlines()
-                            if "left out of the spectrum" in line]
-                self.assertEqual(len(left_out), 18 if case["rows"] else 19)
-                if not case["rows"]:
-                    self.assertIn("spectrum.txt holds no eigenvalue", done.stderr)
+                # One line names the first ten series left out and counts the rest.
+                first = 3 if case["rows"] else 1
+                named = ", ".join(str(series) for series in range(first, first + 10))
+                more = "8 more" if case["rows"] else "9 more; spectrum.txt holds no " \
+                    "eigenvalue, fewer than 2 series being left"
+                self.assertEqual(done.stderr, f"price_correlation_analyze: "
+                                 f"{18 if case['rows'] else 19} series left out of the "
+                                 f"spectrum, their correlations not all finite: {named}, "
+                                 f"and {more}\n")
 
 
 class Example(Scratch):
@@ -356,6 +361,14 @@ class Refusals(Scratch):
             self.assertEqual(self.read(name), f"earlier {name}\n")
         self.assertEqual(sorted(os.listdir(self.run_directory)),
                          sorted(FILES + ("cross.txt", "distance.txt")))
+
+    def test_success_line_shows_a_line_feed_in_the_directory_as_an_escape(self):
+        self.run_directory = os.path.join(self.scratch.name, "run\nnext")
+        write_run(self.run_directory, correlation=lambda i, j: 0.5)
+        written = self.analyzed().stdout.splitlines()[-1]
+        shown = self.run_directory.replace("\n", "\\n")
+        self.assertEqual(written, f"written: {shown}/tree.txt, {shown}/ultrametric.txt, "
+                         f"{shown}/pmfg.txt, {shown}/spectrum.txt, {shown}/order.txt")
 
     def test_command_line(self):
         cases = [

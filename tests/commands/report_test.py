@@ -259,6 +259,12 @@ class Report(unittest.TestCase):
                 self.assertEqual((sorted(os.listdir(self.scratch)),
                                   sorted(os.listdir(directory))), before)
 
+    def test_success_line_shows_a_line_feed_in_the_path_as_an_escape(self):
+        directory = example_run(os.path.join(self.scratch, "run\nnext"))
+        status, out, err = run_report(directory, os.path.join(directory, "other.html"))
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, f"written: {self.scratch}/run\\nnext/other.html\n")
+
     def test_not_finite_cells_are_hatched_and_labelled(self):
         directory = example_run(os.path.join(self.scratch, "flat"), ("cross.txt", "distance.txt"))
         for name in ("cross.txt", "distance.txt"):

@@ -75,10 +75,11 @@ class Plot(cli.Command):
             else:
                 order, joins = list(range(1, run.count + 1)), None
             picture, said = draw("matrices.gp", *matrix_files(run, order, joins))
-        for line in said:
-            self.warn(f"gnuplot: {line}")
         directory, name = os.path.split(options.output)
         write_together(directory or ".", {name: picture})
+        # Said once the picture is in place: a run that fails says its refusal alone.
+        for line in said:
+            self.warn(f"gnuplot: {line}")
 
 
 COMMAND = Plot()
