@@ -20,13 +20,14 @@ import re
 import unittest
 
 from fixtures import EXAMPLE, EXAMPLE_FILES, example_run, matrix_texts, scratch, \
-    skip_unless, write_lines
+    skip_unless, write_lines, write_matrix
 
 skip_unless(modules=[("numpy", "python3-numpy"), ("networkx", "python3-networkx")],
             programs=[("neato", "graphviz")], why="the report")
 
 from price_correlation_tools.commands import report  # noqa: E402
 from price_correlation_tools.report.markup import script_json  # noqa: E402
+from price_correlation_tools.run import files  # noqa: E402
 
 N = 20
 HOSTILE = ["<img src=x onerror=alert(1)>", "</script><script>alert(2)</script>",
@@ -230,7 +231,25 @@ class Report(unittest.TestCase):
         directory = example_run(os.path.join(self.scratch, "run"))
         write_lines(os.path.join(self.scratch, "short.txt"), [f"S{k}" for k in range(N - 1)])
         os.mkdir(os.path.join(self.scratch, "taken.html"))
+        # Distances of -1e+308 off the diagonal, which no correlation gives.
+        far_out = example_run(os.path.join(self.scratch, "far-out"))
+        path = os.path.join(far_out, "distance.txt")
+        write_matrix(path, [[cell if i == j else "-1e+308" for j, cell in enumerate(row)]
+                            for i, row in enumerate(matrix_texts(path))])
+        endless = example_run(os.path.join(self.scratch, "endless"))
+        os.remove(os.path.join(endless, "names.txt"))
+        os.symlink("/dev/zero", os.path.join(endless, "names.txt"))
+        # A price file past its bound, its size said without its bytes written.
+        huge = example_run(os.path.join(self.scratch, "huge"))
+        os.truncate(os.path.join(huge, "pricesperday.txt"), files.RUN_FILE_BYTES["prices"] + 1)
         cases = [
+            {"why": "distances no correlation gives", "arguments": [far_out], "status": 1,
+             "message": "distance.txt: line 1, value 2: '-1e+308' is no distance of a "
+                        "correlation, which lies between 0 and 2"},
+            {"why": "a names.txt that never ends", "arguments": [endless], "status": 1,
+             "message": "names.txt: is larger than a run's file can be"},
+            {"why": "a price file larger than any", "arguments": [huge], "status": 1,
+             "message": "pricesperday.txt: is larger than a run's file can be"},
             {"why": "no such run directory", "arguments": [os.path.join(self.scratch, "none")],
              "status": 1, "message": "cross.txt: cannot be read"},
             {"why": "a names file one line short",
