@@ -7,6 +7,8 @@ the package's version against the build's.
 Run by ctest; by hand: /usr/bin/python3 -B tests/commands/run_files_test.py
 """
 
+import contextlib
+import io
 import os
 import re
 import subprocess
@@ -195,6 +197,16 @@ class Messages(unittest.TestCase):
         for case in cases:
             with self.subTest(case["text"][:10]):
                 self.assertEqual(cli.quoted(case["text"]), case["quoted"])
+
+    def test_a_refusal_is_one_line_whatever_its_path_holds(self):
+        def refuse(arguments):
+            raise cli.Refusal("run\nnext/cross.txt: cannot be read: No such file or directory")
+
+        said = io.StringIO()
+        with contextlib.redirect_stderr(said):
+            self.assertEqual(cli.run_command("program", refuse, []), 1)
+        self.assertEqual(said.getvalue(), "program: run\\nnext/cross.txt: cannot be read: "
+                                          "No such file or directory\n")
 
     def test_package_version_is_the_builds(self):
         with open(os.path.join(ROOT, "CMakeLists.txt")) as file:
