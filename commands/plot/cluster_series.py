@@ -72,6 +72,7 @@ class ClusterSeries(cli.Command):
     def run(self, options):
         distance = files.read_matrix(options.distance_file, files.TOOL_SERIES)
         files.check_symmetric(distance, "distances")
+        files.check_distances(distance)
         names = files.read_names(options.names, files.TOOL_SERIES) \
             if options.names is not None else None
         order, joins = clustering.cluster(distance.values)

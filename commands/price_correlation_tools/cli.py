@@ -84,7 +84,8 @@ def run_command(program, body, arguments):
                     raise _unwritable_output(error) from None
             return status
     except Refusal as refusal:
-        print(f"{program}: {refusal}", file=sys.stderr)
+        # One line, whatever a path in it holds.
+        print(f"{program}: {printable(str(refusal))}", file=sys.stderr)
         return 1
     except KeyboardInterrupt:
         print(f"{program}: interrupted", file=sys.stderr)

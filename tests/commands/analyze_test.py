@@ -8,6 +8,7 @@ bundled example's committed files, and every refusal with no file written.
 Run by ctest; by hand: /usr/bin/python3 -B tests/commands/analyze_test.py
 """
 
+import datetime
 import math
 import os
 import random
@@ -18,6 +19,7 @@ import tempfile
 import unittest
 
 from fixtures import COMMANDS, EXAMPLE
+from trading_days import weekdays
 
 ANALYZE = os.path.join(COMMANDS, "price_correlation_analyze")
 
@@ -35,6 +37,7 @@ from price_correlation_tools.analysis import links, spectrum  # noqa: E402
 from price_correlation_tools.run import files  # noqa: E402
 
 N = 20
+DATES = weekdays(253, datetime.date(2016, 1, 4))
 FILES = ("tree.txt", "ultrametric.txt", "pmfg.txt", "spectrum.txt", "order.txt")
 TREE_HEADER = "series_a\tseries_b\tname_a\tname_b\tcorrelation\tdistance"
 
@@ -147,7 +150,8 @@ class Tree(Scratch):
                                         N)
         self.assertEqual(ultrametric.texts[2], ["nan", "nan", "0"] + ["nan"] * 17)
         # The spectrum leaves series 3 out, and says so.
-        self.assertIn("series 3 is left out of the spectrum", done.stderr)
+        self.assertEqual(done.stderr, "price_correlation_analyze: 1 series left out of the "
+                         "spectrum, their correlations not all finite: 3\n")
         self.assertEqual(len(self.read("spectrum.txt").splitlines()), 1 + 19)
 
 
@@ -258,11 +262,15 @@ class Spectrum(Scratch):
                           case["finite"] else math.nan)
                 done = self.analyzed()
                 self.assertEqual(len(spectrum_rows(self.read("spectrum.txt"))), case["rows"])
-                left_out = [line for line in done.stderr.splitlines()
-                            if "left out of the spectrum" in line]
-                self.assertEqual(len(left_out), 18 if case["rows"] else 19)
-                if not case["rows"]:
-                    self.assertIn("spectrum.txt holds no eigenvalue", done.stderr)
+                # One line names the first ten series left out and counts the rest.
+                first = 3 if case["rows"] else 1
+                named = ", ".join(str(series) for series in range(first, first + 10))
+                more = "8 more" if case["rows"] else "9 more; spectrum.txt holds no " \
+                    "eigenvalue, fewer than 2 series being left"
+                self.assertEqual(done.stderr, f"price_correlation_analyze: "
+                                 f"{18 if case['rows'] else 19} series left out of the "
+                                 f"spectrum, their correlations not all finite: {named}, "
+                                 f"and {more}\n")
 
 
 class Example(Scratch):
@@ -314,13 +322,58 @@ class Refusals(Scratch):
              "message": "names.txt: line 20: the name 'N3' is also that of"},
             {"why": "an output that is a directory", "directory": "pmfg.txt",
              "message": "pmfg.txt: is a directory; it cannot be replaced by a file"},
-        ]
+            # Said alone, without the note on the series the spectrum would leave out.
+            {"why": "an output that is a directory, only series 1 and 2 finite together",
+             "correlation": lambda i, j: 0.5 if (i, j) == (0, 1) else math.nan,
+             "directory": "pmfg.txt",
+             "message": "pmfg.txt: is a directory; it cannot be replaced by a file"},
+            {"why": "distances no correlation gives", "set": ("distance.txt", "-1e+308"),
+             "message": "distance.txt: line 1, value 2: '-1e+308' is no distance of a "
+                        "correlation, which lies between 0 and 2"},
+            {"why": "correlations past -1", "set": ("cross.txt", "-1e+308"),
+             "message": "cross.txt: line 1, value 2: '-1e+308' is no correlation, which "
+                        "lies between -1 and 1"},
+            {"why": "a distance just past 2", "set": ("distance.txt", "2.00001", [(0, 1)]),
+             "message": "distance.txt: line 1, value 2: '2.00001' is no distance"},
+            {"why": "dates.txt of 254 lines", "dates.txt": DATES + ["2099-01-01"],
+             "message": "dates.txt: line 254 is one too many; it holds 253 dates"},
+            {"why": "dates.txt with a byte-order mark",
+             "dates.txt": ["\ufeff" + DATES[0]] + DATES[1:],
+             "message": "dates.txt: line 1: '\\ufeff2016-01-04' is not a date"},
+            {"why": "dates.txt a directory", "directory": "dates.txt",
+             "message": "dates.txt: cannot be read: Is a directory"},
+            {"why": "dates.txt a link to itself", "link": ("dates.txt", "dates.txt"),
+             "message": "dates.txt: cannot be read: Too many levels of symbolic links"},
+        ] + [{"why": f"{name} that never ends", "link": (name, "/dev/zero"),
+              "message": f"{name}: is larger than a run's file can be"}
+             for name in ("cross.txt", "distance.txt", "names.txt", "dates.txt")]
         for case in cases:
             with self.subTest(case["why"]):
                 shutil.rmtree(self.run_directory, ignore_errors=True)
                 write_run(self.run_directory,
                           correlation=case.get("correlation", lambda i, j: 0.5))
+                if "set" in case:
+                    # Symmetric cells set to one text: off the diagonal, or the pairs given.
+                    name, value, pairs = (*case["set"], None)[:3]
+                    path = os.path.join(self.run_directory, name)
+                    cells = files.read_matrix(path, N).texts
+                    for i in range(N):
+                        for j in range(N):
+                            given = (min(i, j), max(i, j)) in (pairs or [])
+                            if given or (pairs is None and i != j):
+                                cells[i][j] = value
+                    with open(path, "w") as file:
+                        file.write(matrix_text(cells))
                 arguments = []
+                if "link" in case:
+                    name, target = case["link"]
+                    path = os.path.join(self.run_directory, name)
+                    if os.path.lexists(path):
+                        os.remove(path)
+                    os.symlink(target, path)
+                if "dates.txt" in case:
+                    with open(os.path.join(self.run_directory, "dates.txt"), "w") as file:
+                        file.write("".join(date + "\n" for date in case["dates.txt"]))
                 if "remove" in case:
                     os.remove(os.path.join(self.run_directory, case["remove"]))
                 if "replace" in case:
@@ -363,6 +416,14 @@ class Refusals(Scratch):
             self.assertEqual(self.read(name), f"earlier {name}\n")
         self.assertEqual(sorted(os.listdir(self.run_directory)),
                          sorted(FILES + ("cross.txt", "distance.txt")))
+
+    def test_success_line_shows_a_line_feed_in_the_directory_as_an_escape(self):
+        self.run_directory = os.path.join(self.scratch.name, "run\nnext")
+        write_run(self.run_directory, correlation=lambda i, j: 0.5)
+        written = self.analyzed().stdout.splitlines()[-1]
+        shown = self.run_directory.replace("\n", "\\n")
+        self.assertEqual(written, f"written: {shown}/tree.txt, {shown}/ultrametric.txt, "
+                         f"{shown}/pmfg.txt, {shown}/spectrum.txt, {shown}/order.txt")
 
     def test_command_line(self):
         cases = [

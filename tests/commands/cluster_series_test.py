@@ -181,8 +181,14 @@ class Script(unittest.TestCase):
         word[3][6] = "n/a"
         underscore = [row[:] for row in good]
         underscore[3][6] = underscore[6][3] = "1_0"
+        far_out = [[cell if i == j else "-1e+308" for j, cell in enumerate(row)]
+                   for i, row in enumerate(good)]
         names = [f"Series {k}" for k in range(1, 21)]
         cases = [
+            {"why": "distances no correlation gives, whose averages would overflow",
+             "text": self.text(far_out),
+             "says": "distance.txt: line 1, value 2: '-1e+308' is no distance of a "
+                     "correlation, which lies between 0 and 2"},
             {"why": "a matrix not mirrored", "text": self.text(asymmetric),
              "says": "distance.txt: line 8, value 10 differs from line 10, value 8; "
                      "distances are symmetric"},

@@ -444,6 +444,12 @@ class ImportsPrices(Scratch):
         with open(os.path.join(target, "names.txt"), "rb") as file:
             self.assertEqual(file.read(), names_file(names))
         self.assertEqual(sorted(os.listdir(self.directory)), ["new", "out", "p.csv"])
+        # A line feed in the directory's name is shown as an escape: the line stays one.
+        target = os.path.join(self.directory, "run\nnext")
+        result = self.run_import("--directory", target, path, directory=False)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertEqual(result.stdout, written(target.replace("\n", "\\n"), DATES[0],
+                                                DATES[-1]))
 
 
 class RefusesInput(Scratch):
@@ -763,7 +769,10 @@ class RefusesInput(Scratch):
                             f"{dates[101]}, after those of S9 end on {dates[100]}")
 
     def test_refuses_outputs_it_cannot_replace_before_changing_any(self):
-        path = self.write("p.csv", csv_text(wide_rows(DATES)))
+        # A date left out, whose note a failed run does not say: the refusal is alone.
+        rows = wide_rows(LONGER)
+        rows[LONGER.index(LONGER[-3]) + 1][3] = ""
+        path = self.write("p.csv", csv_text(rows))
         for name in OLD:
             with self.subTest(name):
                 self.reset()
@@ -782,6 +791,13 @@ class RefusesInput(Scratch):
         result = self.run_import("--directory", plain, path, directory=False)
         self.assertEqual((result.returncode, result.stderr),
                          (1, f"{PROGRAM}: {plain}: is not a directory\n"))
+
+    def test_refuses_a_file_larger_than_1_gib_before_reading_it(self):
+        path = self.write("p.csv", csv_text(wide_rows(DATES)))
+        # Sparse: its size is said, not written.
+        os.truncate(path, (1 << 30) + 1)
+        self.expect_refusal(self.run_import(path), f"{path}: is larger than 1 GiB, the most "
+                            "a CSV file of prices is read; split it")
 
     def test_a_standard_output_that_fails_puts_every_output_back(self):
         path = self.write("p.csv", csv_text(wide_rows(DATES)))

@@ -23,7 +23,7 @@ import unittest
 from trading_days import weekdays
 
 sys.dont_write_bytecode = True
-from fixtures import COMMANDS, scratch, write_matrix
+from fixtures import COMMANDS, matrix_texts, scratch, write_matrix
 
 COMMAND = os.path.join(COMMANDS, "price_correlation_plot")
 sys.path.insert(0, COMMANDS)
@@ -229,6 +229,23 @@ class CommandLine(Scratch):
         os.symlink(GNUPLOT, os.path.join(only_gnuplot, "gnuplot"))
         nothing = os.path.join(self.scratch, "nothing")
         os.mkdir(nothing)
+        # A gnuplot that draws with a warning.
+        warning = os.path.join(self.scratch, "warning")
+        os.mkdir(warning)
+        with open(os.path.join(warning, "gnuplot"), "w") as file:
+            file.write("#!/bin/sh\necho 'warning: a note' >&2\necho PNG > picture.png\n")
+        os.chmod(os.path.join(warning, "gnuplot"), stat.S_IRWXU)
+        taken = os.path.join(self.scratch, "taken", "picture.png")
+        os.makedirs(taken)
+        # Every cell off the diagonal -1e+308, which no correlation gives.
+        far_out = {}
+        for name in ("cross.txt", "distance.txt"):
+            far_out[name] = write_run(os.path.join(self.scratch, f"far-out-{name}"))
+            path = os.path.join(far_out[name], name)
+            write_matrix(path, [[cell if i == j else "-1e+308" for j, cell in enumerate(row)]
+                                for i, row in enumerate(matrix_texts(path))])
+        endless = write_run(os.path.join(self.scratch, "endless"))
+        os.symlink("/dev/zero", os.path.join(endless, "dates.txt"))
         cases = [
             {"why": "a picture that is not a PNG", "arguments": [good, "picture.jpg"],
              "status": 2, "says": "price_correlation_plot: the picture is a PNG: "
@@ -267,6 +284,22 @@ class CommandLine(Scratch):
              "env": {"PATH": only_gnuplot}, "status": 1,
              "says": "neato is not installed; the tree's layout needs it "
                      "(Debian: apt-get install graphviz)"},
+            {"why": "gnuplot's warning, and a picture that is a directory",
+             "arguments": [good, taken], "env": {"PATH": warning}, "status": 1,
+             "says": f"{taken}: is a directory; it cannot be replaced by a file"},
+            {"why": "a dates.txt that never ends", "arguments": [endless, "picture.png"],
+             "status": 1, "says": f"{endless}/dates.txt: is larger than a run's file can be"},
+            {"why": "a names file that never ends",
+             "arguments": ["--names", "/dev/zero", good, "picture.png"],
+             "status": 1, "says": "/dev/zero: is larger than a run's file can be"},
+        ] + [
+            {"why": f"{name} -1e+308 off the diagonal, {' '.join(options) or 'heatmaps'}",
+             "arguments": [*options, far_out[name], "picture.png"], "status": 1,
+             "says": f"{far_out[name]}/{name}: line 1, value 2: '-1e+308' is no {what}"}
+            for name, what in (("cross.txt", "correlation"),
+                               ("distance.txt", "distance of a correlation"))
+            for options in ([], ["--cluster"], ["--tree"])
+        ] + [
             {"why": "a folder that is not there",
              "arguments": [good, os.path.join(self.scratch, "none", "picture.png")],
              "status": 1, "says": f"{self.scratch}/none: no such directory"},

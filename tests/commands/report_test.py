@@ -20,13 +20,14 @@ import re
 import unittest
 
 from fixtures import EXAMPLE, EXAMPLE_FILES, example_run, matrix_texts, scratch, \
-    skip_unless, write_lines
+    skip_unless, write_lines, write_matrix
 
 skip_unless(modules=[("numpy", "python3-numpy"), ("networkx", "python3-networkx")],
             programs=[("neato", "graphviz")], why="the report")
 
 from price_correlation_tools.commands import report  # noqa: E402
 from price_correlation_tools.report.markup import script_json  # noqa: E402
+from price_correlation_tools.run import files  # noqa: E402
 
 N = 20
 HOSTILE = ["<img src=x onerror=alert(1)>", "</script><script>alert(2)</script>",
@@ -236,7 +237,25 @@ class Report(unittest.TestCase):
             write_lines(os.path.join(failed, name),
                         ["".join((diagonal if i == j else "nan") + "\t" for j in range(N))
                          for i in range(N)])
+        # Distances of -1e+308 off the diagonal, which no correlation gives.
+        far_out = example_run(os.path.join(self.scratch, "far-out"))
+        path = os.path.join(far_out, "distance.txt")
+        write_matrix(path, [[cell if i == j else "-1e+308" for j, cell in enumerate(row)]
+                            for i, row in enumerate(matrix_texts(path))])
+        endless = example_run(os.path.join(self.scratch, "endless"))
+        os.remove(os.path.join(endless, "names.txt"))
+        os.symlink("/dev/zero", os.path.join(endless, "names.txt"))
+        # A price file past its bound, its size said without its bytes written.
+        huge = example_run(os.path.join(self.scratch, "huge"))
+        os.truncate(os.path.join(huge, "pricesperday.txt"), files.RUN_FILE_BYTES["prices"] + 1)
         cases = [
+            {"why": "distances no correlation gives", "arguments": [far_out], "status": 1,
+             "message": "distance.txt: line 1, value 2: '-1e+308' is no distance of a "
+                        "correlation, which lies between 0 and 2"},
+            {"why": "a names.txt that never ends", "arguments": [endless], "status": 1,
+             "message": "names.txt: is larger than a run's file can be"},
+            {"why": "a price file larger than any", "arguments": [huge], "status": 1,
+             "message": "pricesperday.txt: is larger than a run's file can be"},
             {"why": "no such run directory", "arguments": [os.path.join(self.scratch, "none")],
              "status": 1, "message": "none: is not a directory; give the run directory"},
             {"why": "a run directory before the run", "arguments": [self.scratch],
@@ -271,6 +290,12 @@ class Report(unittest.TestCase):
                 self.assertNotIn("Traceback", err)
                 self.assertEqual((sorted(os.listdir(self.scratch)),
                                   sorted(os.listdir(directory))), before)
+
+    def test_success_line_shows_a_line_feed_in_the_path_as_an_escape(self):
+        directory = example_run(os.path.join(self.scratch, "run\nnext"))
+        status, out, err = run_report(directory, os.path.join(directory, "other.html"))
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, f"written: {self.scratch}/run\\nnext/other.html\n")
 
     def test_not_finite_cells_are_hatched_and_labelled(self):
         directory = example_run(os.path.join(self.scratch, "flat"), ("cross.txt", "distance.txt"))

@@ -7,6 +7,8 @@ the package's version against the build's.
 Run by ctest; by hand: /usr/bin/python3 -B tests/commands/run_files_test.py
 """
 
+import contextlib
+import io
 import os
 import re
 import subprocess
@@ -152,6 +154,37 @@ class Dates(unittest.TestCase):
                         self.assertIn(case["message"], str(raised.exception))
 
 
+class Bounds(unittest.TestCase):
+    def test_a_file_is_read_up_to_its_bound_and_refused_past_it(self):
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "file")
+            with open(path, "wb") as file:
+                file.write(b"x" * 100)
+            # Whether it says its size (a file) or not (a pipe, a device).
+            read_end, write_end = os.pipe()
+            os.write(write_end, b"x" * 100)
+            os.close(write_end)
+            try:
+                self.assertEqual(files.read_bytes(f"/dev/fd/{read_end}", 100, "big"),
+                                 b"x" * 100)
+            finally:
+                os.close(read_end)
+            self.assertEqual(files.read_bytes(path, 100, "big"), b"x" * 100)
+            for source, most in ((path, 99), ("/dev/zero", 3 << 20)):
+                with self.subTest(source=source):
+                    with self.assertRaises(cli.Refusal) as raised:
+                        files.read_bytes(source, most, "is too big")
+                    self.assertEqual(str(raised.exception), f"{source}: is too big")
+
+    def test_the_bounds_hold_500_series_over_a_century(self):
+        # The widest cell the tool writes, names of a kilobyte, every day of 100 years.
+        cell = "-1.23457e-308"
+        self.assertGreater(files.RUN_FILE_BYTES["matrix"], 500 * (500 * (len(cell) + 1) + 2))
+        self.assertGreater(files.RUN_FILE_BYTES["names"], 500 * 1026)
+        self.assertGreater(files.RUN_FILE_BYTES["dates"], 36525 * len("2016-01-04\r\n"))
+        self.assertGreater(files.RUN_FILE_BYTES["prices"], 500 * 25 * 252 * 20)
+
+
 class Messages(unittest.TestCase):
     def test_quoted_text_is_short_and_one_line(self):
         cases = [
@@ -164,6 +197,16 @@ class Messages(unittest.TestCase):
         for case in cases:
             with self.subTest(case["text"][:10]):
                 self.assertEqual(cli.quoted(case["text"]), case["quoted"])
+
+    def test_a_refusal_is_one_line_whatever_its_path_holds(self):
+        def refuse(arguments):
+            raise cli.Refusal("run\nnext/cross.txt: cannot be read: No such file or directory")
+
+        said = io.StringIO()
+        with contextlib.redirect_stderr(said):
+            self.assertEqual(cli.run_command("program", refuse, []), 1)
+        self.assertEqual(said.getvalue(), "program: run\\nnext/cross.txt: cannot be read: "
+                                          "No such file or directory\n")
 
     def test_package_version_is_the_builds(self):
         with open(os.path.join(ROOT, "CMakeLists.txt")) as file:

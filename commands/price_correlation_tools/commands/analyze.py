@@ -62,19 +62,26 @@ def summary(found):
     return lines
 
 
-def left_out_notes(found):
-    """The notes naming each series the spectrum leaves out, and saying when there is
-    no spectrum at all."""
+# The most series the note on the spectrum names; it counts the rest.
+NAMED_SERIES = 10
+
+
+def left_out_note(found):
+    """The one note naming the series the spectrum leaves out, and saying when there
+    is no spectrum at all; None when it leaves none out."""
     run = found.run
-    notes = []
-    for series in found.spectrum.left_out:
-        name = f" ({run.names[series]})" if run.named else ""
-        notes.append(f"series {series + 1}{name} is left out of the spectrum: "
-                     "its correlations are not all finite")
+    left_out = found.spectrum.left_out
+    if not left_out:
+        return None
+    shown = [f"{series + 1}" + (f" ({cli.printable(run.names[series])})" if run.named else "")
+             for series in left_out[:NAMED_SERIES]]
+    more = f", and {len(left_out) - NAMED_SERIES} more" if len(left_out) > NAMED_SERIES \
+        else ""
+    note = (f"{len(left_out)} series left out of the spectrum, their correlations not all "
+            f"finite: {', '.join(shown)}{more}")
     if not found.spectrum.eigenvalues:
-        notes.append("spectrum.txt holds no eigenvalue: fewer than 2 series have "
-                     "correlations that are all finite")
-    return notes
+        note += "; spectrum.txt holds no eigenvalue, fewer than 2 series being left"
+    return note
 
 
 class Analyze(cli.Command):
@@ -92,13 +99,15 @@ class Analyze(cli.Command):
         run = read_run(options.run_directory, TOOL_SERIES, TOOL_DAYS, options.names)
         found = find_structure(run)
         files = structure_files(found)
-        for note in left_out_notes(found):
-            self.warn(note)
-        written = ", ".join(os.path.join(options.run_directory, name) for name in files)
+        written = ", ".join(cli.printable(os.path.join(options.run_directory, name))
+                            for name in files)
         write_together(options.run_directory, files,
                        announce=lambda: cli.say("\n".join(summary(found)
                                                           + [f"written: {written}"])))
-
+        # Said once the files are in place: a run that fails says its refusal alone.
+        note = left_out_note(found)
+        if note is not None:
+            self.warn(note)
 
 COMMAND = Analyze()
 

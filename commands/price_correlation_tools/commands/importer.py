@@ -100,11 +100,9 @@ class Import(cli.Command):
         directory = options.directory
         if os.path.lexists(directory) and not os.path.isdir(directory):
             raise cli.Refusal(f"{directory}: is not a directory")
-        if gaps:
-            self.warn(gaps_note(gaps, series))
         left_out = "no date" if not gaps else \
             f"{len(gaps)} date" + ("s" if len(gaps) > 1 else "")
-        paths = [os.path.join(directory, name) for name in OUTPUTS]
+        paths = [cli.printable(os.path.join(directory, name)) for name in OUTPUTS]
         line = (f"{DAYS} days from {window[0]} to {window[-1]}, {left_out} left out, "
                 f"{columns_used(series)}: {paths[0]}, {paths[1]} and {paths[2]} written")
         made = make_directories(directory)
@@ -113,6 +111,9 @@ class Import(cli.Command):
         except BaseException:
             remove_directories(made)
             raise
+        # Said once the files are in place: a run that fails says its refusal alone.
+        if gaps:
+            self.warn(gaps_note(gaps, series))
 
 
 def _series_option(parser, text):

@@ -83,11 +83,12 @@ class Plot(cli.Command):
             else:
                 order, joins = list(range(1, run.count + 1)), None
             picture, said = draw("matrices.gp", *matrix_files(run, title, order, joins))
-        for line in said:
-            self.warn(f"gnuplot: {line}")
         directory, name = os.path.split(options.output)
         write_together(directory or ".", {name: picture},
                        announce=lambda: cli.say(f"written: {options.output}"))
+        # Said once the picture is in place: a run that fails says its refusal alone.
+        for line in said:
+            self.warn(f"gnuplot: {line}")
 
 
 COMMAND = Plot()

@@ -63,7 +63,7 @@ class Report(cli.Command):
         if name == "":
             raise cli.Refusal(f"{output}: names a directory; give the page a file name")
         write_together(directory or ".", {name: page},
-                       announce=lambda: cli.say(f"written: {output}"))
+                       announce=lambda: cli.say(f"written: {cli.printable(output)}"))
 
 
 COMMAND = Report()

@@ -6,7 +6,7 @@ import csv
 import io
 import itertools
 
-from ..run.files import read_bytes
+from ..run.files import CSV_BYTES, read_bytes
 from ..run.messages import Refusal
 
 SEPARATORS = {",": "commas", ";": "semicolons", "\t": "tabs"}
@@ -14,8 +14,10 @@ SEPARATORS = {",": "commas", ";": "semicolons", "\t": "tabs"}
 
 def decode(path):
     """The text of the file at PATH: UTF-8 (a byte-order mark allowed), or UTF-16 with
-    a byte-order mark. Refusal naming the first byte that is no UTF-8 text."""
-    data = read_bytes(path)
+    a byte-order mark, of at most CSV_BYTES. Refusal naming the first byte that is no
+    UTF-8 text."""
+    data = read_bytes(path, CSV_BYTES, f"is larger than {CSV_BYTES >> 30} GiB, the most a "
+                      "CSV file of prices is read; split it")
     if data.startswith((b"\xff\xfe", b"\xfe\xff")):
         try:
             text = data.decode("utf-16")

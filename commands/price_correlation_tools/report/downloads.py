@@ -7,7 +7,7 @@ import os
 
 from ..analysis.files import structure_files
 from ..pictures.svg import escape
-from ..run.files import read_bytes
+from ..run.files import read_run_file
 
 
 def download_list(files):
@@ -28,16 +28,18 @@ def run_downloads(run, found):
     files = []
     prices = os.path.join(directory, "pricesperday.txt")
     if os.path.lexists(prices):
-        files.append(("pricesperday.txt", read_bytes(prices),
+        files.append(("pricesperday.txt", read_run_file(prices, "prices"),
                       "the prices, one day a line"))
     if run.names_path is not None:
-        files.append(("names.txt", read_bytes(run.names_path),
+        files.append(("names.txt", read_run_file(run.names_path, "names"),
                       "the series' names, one a line"))
     if run.dates is not None:
-        files.append(("dates.txt", read_bytes(os.path.join(directory, "dates.txt")),
+        files.append(("dates.txt",
+                      read_run_file(os.path.join(directory, "dates.txt"), "dates"),
                       "the window's dates, one a line"))
-    files.append(("cross.txt", read_bytes(run.cross.path), "the correlations ρ"))
-    files.append(("distance.txt", read_bytes(run.distance.path),
+    files.append(("cross.txt", read_run_file(run.cross.path, "matrix"),
+                  "the correlations ρ"))
+    files.append(("distance.txt", read_run_file(run.distance.path, "matrix"),
                   "the distances d = √(2(1 − ρ))"))
     what = {"tree.txt": "the minimum spanning tree's links",
             "ultrametric.txt": "its subdominant ultrametric",

@@ -9,6 +9,7 @@ many series and dates a run has is the caller's to say: the readers take it.
 import dataclasses
 import math
 import os
+import stat
 
 from .messages import Refusal, quoted
 from .text import check_names, is_iso_date, is_matrix_cell
@@ -55,18 +56,67 @@ class Run:
         return len(self.names)
 
 
-def read_bytes(path):
-    """The bytes of the file at PATH; Refusal when it cannot be read."""
+# The most bytes a run's files hold, from their formats, generously, so that a file that
+# goes on (a link to /dev/zero, a runaway copy) is refused before it fills the memory.
+# Far more series than a run has: a matrix cell the tool writes is at most 13 characters
+# (-1.23457e-308) and its tab; a series name at most some kilobytes; a window at most
+# a century of days, each date one line. A line may end in CR LF.
+MOST_SERIES = 2000
+CELL_BYTES = 16
+NAME_BYTES = 4096
+MOST_DAYS = 40000
+DATE_LINE_BYTES = 12
+PRICES = 10_000_000
+PRICE_BYTES = 24
+# The importer reads no CSV file of prices larger than this.
+CSV_BYTES = 1 << 30
+# The most bytes of each kind of a run's file: a matrix (cross.txt, distance.txt and
+# ultrametric.txt) of MOST_SERIES lines; the names (names.txt or --names), one a line;
+# the dates (dates.txt), one a line; and the prices (pricesperday.txt): PRICES of them
+# (2000 series over twenty years of trading days, 500 over eighty), each at most 23
+# characters and its tab.
+RUN_FILE_BYTES = {
+    "matrix": MOST_SERIES * (MOST_SERIES * CELL_BYTES + 2),
+    "names": MOST_SERIES * (NAME_BYTES + 2),
+    "dates": MOST_DAYS * DATE_LINE_BYTES,
+    "prices": PRICES * PRICE_BYTES,
+}
+# Bytes read at a time, so that a file is never read far past its bound.
+_CHUNK_BYTES = 1 << 20
+
+
+def read_bytes(path, most, larger):
+    """The bytes of the file at PATH, at most MOST of them; Refusal when it cannot be
+    read, or, saying LARGER after its path, when it holds more."""
+    data = bytearray()
     try:
-        with open(path, "rb") as file:
-            return file.read()
+        with open(path, "rb", buffering=0) as file:
+            status = os.fstat(file.fileno())
+            if stat.S_ISREG(status.st_mode) and status.st_size > most:
+                raise Refusal(f"{path}: {larger}")
+            # Read as it comes, not by the size said, which a device or a pipe lacks.
+            while len(data) <= most:
+                chunk = file.read(min(_CHUNK_BYTES, most + 1 - len(data)))
+                if not chunk:
+                    break
+                data += chunk
     except OSError as error:
         raise Refusal(f"{path}: cannot be read: {error.strerror}") from None
+    if len(data) > most:
+        raise Refusal(f"{path}: {larger}")
+    return bytes(data)
 
 
-def text_lines(path):
-    """The lines of a UTF-8 text file, without their line ends (LF or CR LF)."""
-    lines = read_bytes(path).split(b"\n")
+def read_run_file(path, kind):
+    """The bytes of PATH, a run's file of KIND, a key of RUN_FILE_BYTES;
+    Refusal when it cannot be read or is larger than such a file can be."""
+    return read_bytes(path, RUN_FILE_BYTES[kind], "is larger than a run's file can be")
+
+
+def text_lines(path, kind):
+    """The lines of a UTF-8 text file, a run's file of KIND (a key of
+    RUN_FILE_BYTES), without their line ends (LF or CR LF)."""
+    lines = read_run_file(path, kind).split(b"\n")
     if lines[-1] == b"":
         lines.pop()
     result = []
@@ -84,7 +134,7 @@ def read_matrix(path, series):
     """The SERIES x SERIES matrix of PATH as the tool writes one: SERIES lines of SERIES
     values, each followed by a tab. Refusal for any other shape, or a cell that is no
     number."""
-    lines = text_lines(path)
+    lines = text_lines(path, "matrix")
     if len(lines) > series:
         raise Refusal(f"{path}: holds more than {series} lines")
     texts, values = [], []
@@ -120,9 +170,38 @@ def check_symmetric(matrix, what):
                               f"line {j + 1}, value {i + 1}; {what} are symmetric")
 
 
+# A correlation lies in [-1, 1] and its distance sqrt(2 (1 - rho)) in [0, 2]. The tool
+# rounds both to 6 significant digits, which takes a value computed a hair past an end
+# to the end itself, never further.
+CORRELATIONS = (-1, 1)
+DISTANCES = (0, 2)
+
+
+def _check_range(matrix, lowest, highest, what):
+    """Refusal for a finite value of MATRIX outside [lowest, highest], which no run of
+    the tool writes and whose sums could overflow; WHAT names such a value. A value
+    that is not finite is the tool's own mark of a series whose price never moved."""
+    for i, row in enumerate(matrix.values):
+        for j, value in enumerate(row):
+            if math.isfinite(value) and not lowest <= value <= highest:
+                raise Refusal(f"{matrix.path}: line {i + 1}, value {j + 1}: "
+                              f"{quoted(matrix.texts[i][j])} is {what}")
+
+
+def check_correlations(matrix):
+    """Refusal for a finite value of MATRIX that is no correlation."""
+    _check_range(matrix, *CORRELATIONS, "no correlation, which lies between -1 and 1")
+
+
+def check_distances(matrix):
+    """Refusal for a finite value of MATRIX that is no distance of a correlation."""
+    _check_range(matrix, *DISTANCES, "no distance of a correlation, which lies between "
+                 "0 and 2")
+
+
 def read_names(path, series):
     """The SERIES names of a names file, one a line, series 1 first."""
-    lines = text_lines(path)
+    lines = text_lines(path, "names")
     shape = f"each of the {series} lines names a series"
     for number, line in enumerate(lines, start=1):
         if number > series:
@@ -137,7 +216,7 @@ def read_names(path, series):
 
 def read_dates(path, days):
     """The window's DAYS dates of a dates file, YYYY-MM-DD one a line, increasing."""
-    lines = text_lines(path)
+    lines = text_lines(path, "dates")
     shape = f"{days} dates YYYY-MM-DD, one a line, increasing"
     for number, line in enumerate(lines, start=1):
         if number > days:
@@ -186,15 +265,18 @@ def check_run_succeeded(matrix, what):
 
 def read_run(directory, series, days, names_path=None, names_beside=True):
     """The run of SERIES series over DAYS dates in DIRECTORY: cross.txt and
-    distance.txt, both symmetric and with some finite cell off the diagonal; the names
-    of names_path, else (unless names_beside is false) of DIRECTORY/names.txt where there
-    is one, else the numbers 1 to SERIES; and DIRECTORY/dates.txt where there is one.
-    Refusal, saying the step to take, for a run not made or one that failed."""
+    distance.txt, both symmetric, their finite values correlations and distances, and
+    some finite cell off the diagonal; the names of names_path, else (unless
+    names_beside is false) of DIRECTORY/names.txt where there is one, else the numbers 1
+    to SERIES; and DIRECTORY/dates.txt where there is one. Refusal, saying the step to
+    take, for a run not made or one that failed."""
     check_run_made(directory)
     cross = read_matrix(os.path.join(directory, "cross.txt"), series)
     check_symmetric(cross, "correlations")
+    check_correlations(cross)
     distance = read_matrix(os.path.join(directory, "distance.txt"), series)
     check_symmetric(distance, "distances")
+    check_distances(distance)
     check_run_succeeded(cross, "correlation")
     check_run_succeeded(distance, "distance")
     if names_path is None and names_beside and \
