@@ -649,8 +649,7 @@ class RefusesInput(Scratch):
              "files": {"p.csv": csv_text(lowered)}, "arguments": ["{p.csv}"],
              "message": "{p.csv}: line 1: one series in the columns of a price history, but "
                         "none of the columns 'open', 'high', 'low', 'volume', 's5', 's6', 's7', "
-                        "'s8', 's9', 's10', 's11', 's12', 's13', 's14', 's15', 's16', 's17', "
-                        "'s18', 's19', 's20' is a close or an adjusted close (Close, Price, "
+                        "'s8', 's9', 's10' and 10 more is a close or an adjusted close (Close, Price, "
                         "Last, Adj Close, Adjusted); name the price column with --field"},
             {"why": "two closes", "files": {"p.csv": vendor_file(
                 1, DATES, header=["Date", "Open", "High", "Low", "Close", "Price", "Volume"])},
