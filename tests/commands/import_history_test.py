@@ -57,9 +57,11 @@ class History(Scratch):
                 self.reset()
                 paths = [self.write(name, data) for name, data in case["files"].items()]
                 result = self.run_import("--history", *case.get("options", []), *paths)
+                stderr = case.get("stderr", "").replace("{dir}", self.directory).replace(
+                    "{what}", "history")
                 self.assert_history(result, case.get("names", NAMES), DATES,
                                     case.get("cell", price),
-                                    columns=case.get("columns", OWN_COLUMNS))
+                                    columns=case.get("columns", OWN_COLUMNS), stderr=stderr)
 
     def test_takes_any_count_of_series_from_2(self):
         for count in (2, 3, 21, 30):

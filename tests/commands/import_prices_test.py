@@ -146,6 +146,8 @@ class Scratch(unittest.TestCase):
 
 
 DATES = weekdays(253)
+# Three weekdays after DATES.
+BEYOND = weekdays(3, datetime.date.fromisoformat(DATES[-1]) + datetime.timedelta(days=1))
 LONGER = weekdays(260)
 
 
@@ -316,7 +318,61 @@ def vendor_layouts():
          "options": ["--field", "adj close"], "cell": nine,
          "columns": "prices from the columns 'Adj Close' for 19 and 'Adjusted_close' "
                     "for 1"},
+        {"why": "a quote site's older export, its summary line skipped and said so",
+         "files": {f"{name}.csv": investing_file(series) for series, name in enumerate(NAMES)},
+         "columns": "prices from the column 'Price'",
+         "stderr": "".join(f"{PROGRAM}: {{dir}}/{name}.csv: line 255 holds no date but a "
+                           "summary of the prices ('Highest: 1,234.50', 'Lowest: 1.5', "
+                           "'Difference: 1,233', 'Average: 9', 'Change %: 1.2%'), as a quote "
+                           "site's export ends; it is skipped\n" for name in NAMES)},
+        {"why": "a Bloomberg sheet, a block of Dates and fields per security",
+         "files": {"bdh.csv": bloomberg_sheet(apart=True)},
+         "names": [f"{name} US Equity" for name in NAMES],
+         "columns": "prices from the column 'PX_LAST'",
+         "stderr": f"{PROGRAM}: the {{what}} ends on {DATES[-1]}, before the files' last date "
+                   f"{BEYOND[-1]}, since the prices of "
+                   + ", ".join(f"{name} US Equity" for name in NAMES[1:11])
+                   + " and 9 more end there; leave them out with --series for a later "
+                   "{what}\n"},
+        {"why": "a Bloomberg sheet of one Dates column, a security over each field",
+         "files": {"bdh.csv": bloomberg_sheet(apart=False)},
+         "names": [f"{name} US Equity" for name in NAMES],
+         "columns": "prices from the column 'PX_LAST'"},
     ]
+
+
+def investing_file(series):
+    """One series as a quote site's older export writes it: newest first, Mon DD, YYYY,
+    quoted cells, and a last line that sums the prices up."""
+    rows = [["Date", "Price", "Open", "High", "Low", "Vol.", "Change %"]] + [
+        [datetime.date.fromisoformat(date).strftime("%b %d, %Y"), price(series, day), "1.0",
+         "2.0", "0.5", "46.78M", "-0.59%"] for day, date in enumerate(DATES)][::-1]
+    rows.append(["Highest: 1,234.50", "Lowest: 1.5", "Difference: 1,233", "Average: 9",
+                 "Change %: 1.2%"])
+    return csv_text([[quote(cell) for cell in row] for row in rows])
+
+
+def bloomberg_sheet(apart):
+    """The 20 series as a Bloomberg history sheet saved as CSV, month/day/year: APART, a
+    block of Dates, PX_LAST and PX_OPEN per security with an empty column between, S1's
+    block the longest; else one Dates column and a PX_LAST column per security."""
+    def short(date):
+        day = datetime.date.fromisoformat(date)
+        return f"{day.month}/{day.day}/{day.year}"
+
+    names = [f"{name} US Equity" for name in NAMES]
+    if not apart:
+        return csv_text([[""] + names, ["Dates"] + ["PX_LAST"] * 20] + [
+            [short(date)] + [price(series, day) for series in range(20)]
+            for day, date in enumerate(DATES)])
+    extra = BEYOND
+    rows = [[cell for name in names for cell in (name, "", "", "")],
+            ["Dates", "PX_LAST", "PX_OPEN", ""] * 20]
+    for day, date in enumerate(DATES + extra):
+        rows.append([cell for series in range(20) for cell in (
+            (short(date), price(series, day), "1.5", "") if day < len(DATES) or series == 0
+            else ("", "", "", ""))])
+    return csv_text(rows)
 
 
 class ImportsPrices(Scratch):
@@ -328,7 +384,9 @@ class ImportsPrices(Scratch):
                 self.reset()
                 paths = [self.write(name, data) for name, data in case["files"].items()]
                 result = self.run_import(*case.get("options", []), *paths)
-                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                stderr = case.get("stderr", "").replace("{dir}", self.directory).replace(
+                    "{what}", "window")
+                self.assertEqual((result.returncode, result.stderr), (0, stderr))
                 self.assertEqual(result.stdout, written(
                     self.out, DATES[0], DATES[-1], columns=case.get("columns", OWN_COLUMNS)))
                 self.assert_outputs(price_file(DATES, cell=case.get("cell", price)),
@@ -681,6 +739,43 @@ class RefusesInput(Scratch):
                  for day, row in enumerate(wide_rows(DATES))])},
              "arguments": ["{p.csv}"],
              "message": "{p.csv}: column 21 (S20) holds no price"},
+        ])
+
+    def test_refuses_a_summary_not_last_and_bloomberg_sheets_it_cannot_read(self):
+        lines = investing_file(0).splitlines()
+        moved = "\n".join(lines[:-2] + [lines[-1], lines[-2]]) + "\n"
+        other = "\n".join(lines[:-1] + ['"Total: 5","Lowest: 1.5","a","b","c"']) + "\n"
+        sheet = [["A US Equity", "", "", "B US Equity", ""], ["Dates", "PX_LAST", "", "Dates",
+                                                            "PX_LAST"]]
+        rows = [[date, "1.5", "", date, "2.5"] for date in DATES[:5]]
+        before = [["A US Equity", "", "B US Equity"], ["PX_LAST", "Dates", "PX_LAST"]]
+        nameless = [["", "", "A US Equity"], ["Dates", "PX_LAST", "PX_OPEN"]]
+        self.check_refusals([
+            {"why": "a summary line that is not the last", "files": {"inv.csv": moved},
+             "arguments": ["{inv.csv}"], "message": "{inv.csv}: line 254: 5 fields; the header "
+                                                    "has 7"},
+            {"why": "a last line that is no summary", "files": {"inv.csv": other},
+             "arguments": ["{inv.csv}"], "message": "{inv.csv}: line 255: 5 fields; the header "
+                                                    "has 7"},
+            {"why": "a field before the first Dates", "files": {"b.csv": csv_text(
+                before + [[cell if cell != "1.5" else "3" for cell in row[1:4]]
+                          for row in rows])},
+             "arguments": ["{b.csv}"], "message": "{b.csv}: line 2, column 1: 'PX_LAST' stands "
+             "before the first Dates column of a Bloomberg sheet; each block of fields begins "
+             "with its Dates"},
+            {"why": "a column between blocks that holds prices", "files": {"b.csv": csv_text(
+                sheet + rows[:2] + [rows[2][:2] + ["7"] + rows[2][3:]] + rows[3:])},
+             "arguments": ["{b.csv}"], "message": "{b.csv}: column 3 holds no field on line 2 "
+             "but is not empty; a Bloomberg sheet's blocks of Dates and fields are apart by "
+             "empty columns"},
+            {"why": "a price without a date", "files": {"b.csv": csv_text(
+                sheet + rows + [["", "", "", DATES[5], "2.5"], ["", "1.5", "", "", ""]])},
+             "arguments": ["{b.csv}"], "message": "{b.csv}: line 9, column 2 (A US Equity): "
+             "'1.5' has no date in column 1"},
+            {"why": "a field that no security names", "files": {"b.csv": csv_text(
+                nameless + [[date, "1.5", "2"] for date in DATES[:5]])},
+             "arguments": ["{b.csv}"], "message": "{b.csv}: line 2, column 2: no security on "
+             "line 1 names the field 'PX_LAST' of a Bloomberg sheet"},
         ])
 
     def test_refuses_names_that_no_later_command_can_use(self):

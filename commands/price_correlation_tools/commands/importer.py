@@ -117,7 +117,7 @@ class Import(cli.Command):
 
     def run(self, options):
         """One import: reads, checks and chooses, then writes the files."""
-        series, window, gaps = _choose(options)
+        series, window, gaps, notes = _choose(options)
         names = "".join(one.name + "\n" for one in series)
         if options.history:
             outputs, what = HISTORY_OUTPUTS, "history"
@@ -137,8 +137,8 @@ class Import(cli.Command):
         directory = options.directory
         if os.path.lexists(directory) and not os.path.isdir(directory):
             raise cli.Refusal(f"{directory}: is not a directory")
-        for note in (gaps_note(gaps, series, what) if gaps else None,
-                     end_note(series, window, options.end, what)):
+        for note in notes + [gaps_note(gaps, series, what) if gaps else None,
+                     end_note(series, window, options.end, what)]:
             if note is not None:
                 self.warn(note)
         left_out = "no date" if not gaps else \
@@ -189,7 +189,8 @@ def _series_option(parser, text, history):
 
 def _choose(options):
     """The files read, their series chosen and checked, and the window: (series in
-    order, the window's dates, the dates left out inside it)."""
+    order, the window's dates, the dates left out inside it, the notes on what the
+    files' reading skipped)."""
     sources = [read_file(path, options.field, options.date_order) for path in options.csv]
     found = [one for source in sources for one in source.series]
     for one in found:
@@ -202,11 +203,13 @@ def _choose(options):
                            None if options.history else SERIES)
     check_names([one.name for one in series], lambda index: series[index].name_place)
     check_prices(series)
+    notes = [note for source in sources for note in source.notes]
     if options.history:
-        return (series,) + choose_window(series, options.end, HISTORY_DAYS,
-                                         options.start, history=True)
-    window, gaps = choose_window(series, options.end, DAYS)
-    return series, window, gaps
+        window, gaps = choose_window(series, options.end, HISTORY_DAYS, options.start,
+                                     history=True)
+    else:
+        window, gaps = choose_window(series, options.end, DAYS)
+    return series, window, gaps, notes
 
 
 COMMAND = Import()

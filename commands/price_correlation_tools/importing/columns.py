@@ -52,14 +52,15 @@ class Series:
 
 @dataclasses.dataclass(eq=False)
 class Source:
-    """One CSV file: its path, separator, layout in words, its series, and whether
-    --field chooses among its columns."""
+    """One CSV file: its path, separator, layout in words, its series, whether --field
+    chooses among its columns, and the notes on what of it was skipped."""
 
     path: str
     separator: str
     layout: str = None
     series: list = dataclasses.field(default_factory=list)
     takes_field: bool = False
+    notes: list = dataclasses.field(default_factory=list)
 
 
 def names(cells):

@@ -5,13 +5,17 @@ and the layouts data sources write, each read to its series and their cells.
 The layouts: a table of series, one a column, named by the header; one series in the
 columns of a price history (open, high, low, close, volume), named by the file's name;
 R's TICKER.Close columns, a series per ticker; a long table, a series per name in its
-ticker column; a header of two rows, a field row and a ticker row. A row-number column
-before the date is skipped.
+ticker column; a header of two rows, a field row and a ticker row; a Bloomberg sheet, a
+block of Dates and fields per security. A row-number column before the date is skipped,
+and so is a last line that sums up the prices (Highest: ..., Lowest: ...), as a quote
+site's older export ends.
 """
 
 import os
+import re
 
 from ..run.messages import Refusal, quoted
+from . import bloomberg
 from . import dates as import_dates
 from .csv_text import choose_separator, decode, read_rows
 from .columns import FIELDS, GENERIC, MORE_FIELDS, R_FIELD, TICKERS, Series, Source, \
@@ -21,10 +25,29 @@ from .numbers import MISSING, mark_evidence
 # The header rows at most before the first date: a field row, a ticker row, and the
 # row naming the date column that data frames write below them.
 HEADER_ROWS = 3
+# A cell of the summary an older quote-site export ends with: "Highest: 198.23".
+SUMMARY = re.compile(r"\s*(highest|lowest|difference|average|change\s*%?)\s*:.*",
+                     re.IGNORECASE | re.DOTALL)
 
 
 def _looks_like_number(text):
     return mark_evidence(text) is not None or text.strip().isdigit()
+
+
+def _summary(rows):
+    """The last record (line, cells) when it sums up the prices rather than giving a
+    date's: no date in it, every cell that holds text a "Label: value" of the highest,
+    lowest, difference, average or change, the highest and the lowest among them; or
+    None."""
+    if len(rows) < 3:
+        return None
+    line, cells = rows[-1]
+    found = [SUMMARY.fullmatch(cell) for cell in cells if cell.strip()]
+    if not found or not all(found) or any(import_dates.looks_like_date(cell)
+                                          for cell in cells):
+        return None
+    labels = {match.group(1).casefold() for match in found}
+    return (line, cells) if {"highest", "lowest"} <= labels else None
 
 
 def read_file(path, field, order):
@@ -36,6 +59,9 @@ def read_file(path, field, order):
         raise Refusal(f"{path}: the file is empty; a header line is needed")
     separator = choose_separator(text, path)
     rows = read_rows(text, separator, path)
+    summary = _summary(rows)
+    if summary is not None:
+        rows = rows[:-1]
     width = len(rows[0][1])
     if any(import_dates.looks_like_date(cell) for cell in rows[0][1]):
         raise Refusal(f"{path}: line 1 holds a date; a header line naming the columns "
@@ -61,6 +87,10 @@ def read_file(path, field, order):
         raise Refusal(f"{path}: lines 1 to {header_end} are a header of {len(headers)} rows; "
                       "keep one header line, or a field row and a ticker row")
     source = Source(path, separator)
+    if summary is not None:
+        source.notes.append(f"{path}: line {summary[0]} holds no date but a summary of the "
+                            f"prices ({names(summary[1])}), as a quote site's export ends; "
+                            "it is skipped")
     data = rows[header_end:]
     for line, row in data:
         if not row:
@@ -68,6 +98,9 @@ def read_file(path, field, order):
         if len(row) != width:
             fields = "1 field" if len(row) == 1 else f"{len(row)} fields"
             raise Refusal(f"{path}: line {line}: {fields}; the header has {width}")
+    if len(headers) == 2 and bloomberg.is_sheet(headers[0][1], headers[1][1]):
+        bloomberg.read_sheet(source, headers, data, field, order)
+        return source
     if date_column >= width:
         date_column = 0
     dates = import_dates.read_dates([(line, row[date_column]) for line, row in data],
