@@ -43,8 +43,10 @@ price_correlation_windows: every date on which all the series (2 or more) have a
 
 A file is a table of series, a column each (date,AAPL,MSFT,...); one series in the
 columns of a price history (Date,Open,High,Low,Close,Adj Close,Volume), named by the
-file's name; a long table with a ticker or symbol column; or a header of two rows, a
-field row and a ticker row. Columns are separated by commas, semicolons or tabs."""
+file's name; a long table with a ticker or symbol column; a header of two rows, a
+field row and a ticker row; or a Bloomberg sheet, securities (GOOG US Equity) over
+blocks of Dates,PX_LAST,... Columns are separated by commas, semicolons or tabs. Dates
+of --start and --end are written as the files write them."""
 
 
 class _Once(argparse.Action):
