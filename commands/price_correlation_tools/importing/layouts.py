@@ -50,23 +50,14 @@ def _summary(rows):
     return (line, cells) if {"highest", "lowest"} <= labels else None
 
 
-def read_file(path, field, order):
-    """The Source of one CSV: its layout recognised, its series with their cells and
-    checked dates. FIELD is --field or None, ORDER --date-order or None. Refusal for the
-    first fault, naming the layout seen and what to do."""
-    text = decode(path)
-    if not text.strip("\r\n"):
-        raise Refusal(f"{path}: the file is empty; a header line is needed")
-    separator = choose_separator(text, path)
-    rows = read_rows(text, separator, path)
-    summary = _summary(rows)
-    if summary is not None:
-        rows = rows[:-1]
+def _header(rows, path):
+    """The header rows (line, cells) of a file's records, one or two, the index of its
+    first data record, and its date column: the first whose cells are dates, from the
+    first line with one. Refusal for a date in line 1 or a header of three rows."""
     width = len(rows[0][1])
     if any(import_dates.looks_like_date(cell) for cell in rows[0][1]):
         raise Refusal(f"{path}: line 1 holds a date; a header line naming the columns "
                       "comes first")
-    # The date column is the first whose cells are dates, from the first line with one.
     date_row, date_column = None, 0
     for index, (line, row) in enumerate(rows[1:HEADER_ROWS + 2], start=1):
         found = [column for column, cell in enumerate(row) if import_dates.looks_like_date(cell)]
@@ -86,6 +77,23 @@ def read_file(path, field, order):
     if len(headers) > 2:
         raise Refusal(f"{path}: lines 1 to {header_end} are a header of {len(headers)} rows; "
                       "keep one header line, or a field row and a ticker row")
+    return headers, header_end, date_column
+
+
+def read_file(path, field, order):
+    """The Source of one CSV: its layout recognised, its series with their cells and
+    checked dates. FIELD is --field or None, ORDER --date-order or None. Refusal for the
+    first fault, naming the layout seen and what to do."""
+    text = decode(path)
+    if not text.strip("\r\n"):
+        raise Refusal(f"{path}: the file is empty; a header line is needed")
+    separator = choose_separator(text, path)
+    rows = read_rows(text, separator, path)
+    summary = _summary(rows)
+    if summary is not None:
+        rows = rows[:-1]
+    width = len(rows[0][1])
+    headers, header_end, date_column = _header(rows, path)
     source = Source(path, separator)
     if summary is not None:
         source.notes.append(f"{path}: line {summary[0]} holds no date but a summary of the "
