@@ -321,10 +321,21 @@ def vendor_layouts():
         {"why": "a quote site's older export, its summary line skipped and said so",
          "files": {f"{name}.csv": investing_file(series) for series, name in enumerate(NAMES)},
          "columns": "prices from the column 'Price'",
-         "stderr": "".join(f"{PROGRAM}: {{dir}}/{name}.csv: line 255 holds no date but a "
-                           "summary of the prices ('Highest: 1,234.50', 'Lowest: 1.5', "
-                           "'Difference: 1,233', 'Average: 9', 'Change %: 1.2%'), as a quote "
-                           "site's export ends; it is skipped\n" for name in NAMES)},
+         "stderr": f"{PROGRAM}: the last lines of 20 files hold no date but a summary of "
+                   "the prices ('Highest: 1,234.50', 'Lowest: 1.5', 'Difference: 1,233', "
+                   "'Average: 9', 'Change %: 1.2%', in {dir}/S1.csv), as a quote site's "
+                   "export ends; they are skipped: "
+                   + ", ".join(f"{{dir}}/{name}.csv" for name in NAMES[:10]) + " and 10 more\n"},
+        {"why": "one file of a quote site's older export among others",
+         "files": dict({f"{name}.csv": vendor_file(series, DATES)
+                        for series, name in enumerate(NAMES[:19])},
+                       **{"S20.csv": investing_file(19)}),
+         "cell": lambda series, day: price(series, day) if series == 19 else nine(series, day),
+         "columns": "prices from the columns 'Adj Close' for 19 and 'Price' for 1",
+         "stderr": f"{PROGRAM}: {{dir}}/S20.csv: line 255 holds no date but a summary of the "
+                   "prices ('Highest: 1,234.50', 'Lowest: 1.5', 'Difference: 1,233', "
+                   "'Average: 9', 'Change %: 1.2%'), as a quote site's export ends; it is "
+                   "skipped\n"},
         {"why": "a Bloomberg sheet, a block of Dates and fields per security",
          "files": {"bdh.csv": bloomberg_sheet(apart=True)},
          "names": [f"{name} US Equity" for name in NAMES],

@@ -21,7 +21,7 @@ from .. import cli
 from ..importing.dates import read_date
 from ..importing.layouts import read_file
 from ..importing.window import check_prices, choose_series, choose_window, columns_used, \
-    end_note, gaps_note
+    end_note, gaps_note, summary_note
 from ..run.files import TOOL_DAYS, TOOL_SERIES
 from ..run.output import make_directories, remove_directories, write_together
 from ..run.text import check_name, check_names
@@ -205,7 +205,7 @@ def _choose(options):
                            None if options.history else SERIES)
     check_names([one.name for one in series], lambda index: series[index].name_place)
     check_prices(series)
-    notes = [note for source in sources for note in source.notes]
+    notes = [note for note in (summary_note(sources),) if note is not None]
     if options.history:
         window, gaps = choose_window(series, options.end, HISTORY_DAYS, options.start,
                                      history=True)

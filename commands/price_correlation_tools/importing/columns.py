@@ -53,14 +53,15 @@ class Series:
 @dataclasses.dataclass(eq=False)
 class Source:
     """One CSV file: its path, separator, layout in words, its series, whether --field
-    chooses among its columns, and the notes on what of it was skipped."""
+    chooses among its columns, and its last record (line, cells) where that was a
+    summary of the prices, skipped."""
 
     path: str
     separator: str
     layout: str = None
     series: list = dataclasses.field(default_factory=list)
     takes_field: bool = False
-    notes: list = dataclasses.field(default_factory=list)
+    summary: tuple = None
 
 
 def names(cells):

@@ -95,10 +95,7 @@ def read_file(path, field, order):
     width = len(rows[0][1])
     headers, header_end, date_column = _header(rows, path)
     source = Source(path, separator)
-    if summary is not None:
-        source.notes.append(f"{path}: line {summary[0]} holds no date but a summary of the "
-                            f"prices ({names(summary[1])}), as a quote site's export ends; "
-                            "it is skipped")
+    source.summary = summary
     data = rows[header_end:]
     for line, row in data:
         if not row:

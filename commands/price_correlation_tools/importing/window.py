@@ -199,6 +199,20 @@ def gaps_note(gaps, series, what="window"):
             f"{'; '.join(named)}{more}")
 
 
+def summary_note(sources):
+    """The note on the files whose summary line of the prices was skipped, or None."""
+    summed = [source for source in sources if source.summary is not None]
+    if not summed:
+        return None
+    cells = listed(quoted(cell) for cell in summed[0].summary[1])
+    if len(summed) == 1:
+        return (f"{summed[0].path}: line {summed[0].summary[0]} holds no date but a summary "
+                f"of the prices ({cells}), as a quote site's export ends; it is skipped")
+    return (f"the last lines of {len(summed)} files hold no date but a summary of the "
+            f"prices ({cells}, in {summed[0].path}), as a quote site's export ends; they "
+            f"are skipped: {listed(source.path for source in summed)}")
+
+
 def columns_used(series):
     """Which columns the prices come from, in words."""
     labels = collections.Counter(one.label for one in series)
