@@ -126,6 +126,9 @@ class History(Scratch):
         dates = weekdays(10)
         path = self.write("p.csv", csv_text(wide_rows(dates, NAMES[:3])))
         one = self.write("one.csv", csv_text(wide_rows(dates, ["Alone"])))
+        rows = wide_rows(dates, NAMES[:3])
+        rows[-1][2] = rows[-2][2] = ""
+        short = self.write("short.csv", csv_text(rows))
         cases = [
             (["--start", dates[8]], f"only 2 dates from {dates[8]} have a price in all 3 "
                                     f"series, from {dates[8]} to {dates[9]}; 3 are needed"),
@@ -134,12 +137,19 @@ class History(Scratch):
             (["--start", "2030-01-01"], "no date from 2030-01-01 has a price in all 3 series; "
                                         f"those that have run from {dates[0]} to {dates[-1]}, "
                                         "and 3 are needed"),
+            (["--start", dates[8], short], f"no date from {dates[8]} has a price in all 3 "
+                                           f"series; those that have run from {dates[0]} to "
+                                           f"{dates[7]}, and the prices of S2 end first, on "
+                                           f"{dates[7]}, and 3 are needed"),
+            (["--start", dates[2], "--end", dates[3]],
+             f"only 2 dates from {dates[2]} up to {dates[3]} have a price in all 3 series, from "
+             f"{dates[2]} to {dates[3]}; 3 are needed"),
             ([one], f"the files hold 1 series ('Alone'); a history needs 2 or more; {one} "
                     "reads as a table of series, a column each, named by the header"),
         ]
         for options, message in cases:
             with self.subTest(options=options):
-                paths = [] if options[-1] == one else [path]
+                paths = [] if options[-1] in (one, short) else [path]
                 result = self.run_import("--history", *options, *paths)
                 self.assertEqual((result.returncode, result.stderr, result.stdout),
                                  (1, f"{PROGRAM}: {message}\n", ""))

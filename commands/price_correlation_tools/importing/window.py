@@ -140,8 +140,13 @@ def choose_window(series, end, days, start=None, history=False):
                           f"that has is {every[0]}{_begins_last(series, None)}, and "
                           f"{days} are needed")
         if every:
+            ends = min(series, key=lambda one: max(one.dates))
+            after = f", and the prices of {_shown(ends.name)} end first, on " \
+                f"{max(ends.dates)}" if every[-1] < start and any(
+                    max(one.dates) > max(ends.dates) for one in series) else ""
             raise Refusal(f"no date{span} has a price in all {count} series; those that "
-                          f"have run from {every[0]} to {every[-1]}, and {days} are needed")
+                          f"have run from {every[0]} to {every[-1]}{after}, and {days} are "
+                          "needed")
         begins = max(series, key=lambda one: min(one.dates))
         ends = min(series, key=lambda one: max(one.dates))
         if min(begins.dates) > max(ends.dates):
