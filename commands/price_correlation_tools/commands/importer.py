@@ -78,8 +78,9 @@ class Import(cli.Command):
                             help="the window or history ends on the last shared date not "
                             "after DATE (written as the files write dates)")
         parser.add_argument("--field", action=_Once, metavar="COLUMN",
-                            help="the price column of a one-series file, long table or "
-                            "two-row header (default: the adjusted close, else the close)")
+                            help="the price column of a one-series file, long table, "
+                            "two-row header or Bloomberg sheet (default: the adjusted "
+                            "close, else the close)")
         parser.add_argument("--date-order", action=_Once, metavar="MDY|DMY",
                             help="the order of day and month in all-digit dates such as "
                             "03/04/2018, where no date of a file settles it")
@@ -120,27 +121,15 @@ class Import(cli.Command):
     def run(self, options):
         """One import: reads, checks and chooses, then writes the files."""
         series, window, gaps, notes = _choose(options)
-        names = "".join(one.name + "\n" for one in series)
-        if options.history:
-            outputs, what = HISTORY_OUTPUTS, "history"
-            contents = {"history.txt": "\t".join(["date"] + [one.name for one in series])
-                        + "\n" + "".join("\t".join([date] + [one.prices[date]
-                                                             for one in series]) + "\n"
-                                         for date in window),
-                        "names.txt": names}
-        else:
-            outputs, what = OUTPUTS, "window"
-            contents = {
-                "pricesperday.txt": "".join("\t".join(one.prices[date] for one in series)
-                                            + "\n" for date in window),
-                "names.txt": names,
-                "dates.txt": "".join(date + "\n" for date in window),
-            }
+        what = "history" if options.history else "window"
+        outputs = HISTORY_OUTPUTS if options.history else OUTPUTS
+        contents = _contents(series, window, options.history)
         directory = options.directory
         if os.path.lexists(directory) and not os.path.isdir(directory):
             raise cli.Refusal(f"{directory}: is not a directory")
-        for note in notes + [gaps_note(gaps, series, what) if gaps else None,
-                     end_note(series, window, options.end, what)]:
+        notes += [gaps_note(gaps, series, what) if gaps else None,
+                  end_note(series, window, options.end, what)]
+        for note in notes:
             if note is not None:
                 self.warn(note)
         left_out = "no date" if not gaps else \
@@ -160,6 +149,23 @@ class Import(cli.Command):
         except BaseException:
             remove_directories(made)
             raise
+
+
+def _contents(series, window, history):
+    """The text of each output: with HISTORY, history.txt (a header of date and the
+    names, then a line per date of the date and the prices) and names.txt; else the
+    window's pricesperday.txt, names.txt and dates.txt."""
+    names = "".join(one.name + "\n" for one in series)
+    if history:
+        header = "\t".join(["date"] + [one.name for one in series]) + "\n"
+        return {"history.txt": header + "".join(
+                    "\t".join([date] + [one.prices[date] for one in series]) + "\n"
+                    for date in window),
+                "names.txt": names}
+    return {"pricesperday.txt": "".join("\t".join(one.prices[date] for one in series) + "\n"
+                                        for date in window),
+            "names.txt": names,
+            "dates.txt": "".join(date + "\n" for date in window)}
 
 
 def _series_option(parser, text, history):
