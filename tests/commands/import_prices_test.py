@@ -27,9 +27,12 @@ MAKE_EXAMPLE = os.path.join(ROOT, "tools", "make_example.py")
 EXAMPLE = os.path.join(ROOT, "example")
 PROGRAM = "price_correlation_import"
 # As argparse wraps it at 80 columns.
-USAGE = "".join((f"usage: {PROGRAM} [-h] [--version] [--series NAMES] [--end DATE]\n",
-                 " " * 32 + "[--field COLUMN] [--date-order MDY|DMY]\n",
-                 " " * 32 + "[--directory DIR]\n", " " * 32 + "CSV [CSV ...]\n"))
+USAGE = "".join((f"usage: {PROGRAM} [-h] [--version] [--series NAMES] [--history]\n",
+                 " " * 32 + "[--start DATE] [--end DATE] [--field COLUMN]\n",
+                 " " * 32 + "[--date-order MDY|DMY] [--directory DIR]\n",
+                 " " * 32 + "CSV [CSV ...]\n"))
+WINDOWS = "write history.txt with --history and take its windows with " \
+    "price_correlation_windows"
 NAMES = [f"S{number}" for number in range(1, 21)]
 # Outputs from an earlier run, which a refused run must leave as they are.
 OLD = {"pricesperday.txt": b"old prices\n", "names.txt": b"old names\n",
@@ -143,6 +146,8 @@ class Scratch(unittest.TestCase):
 
 
 DATES = weekdays(253)
+# Three weekdays after DATES.
+BEYOND = weekdays(3, datetime.date.fromisoformat(DATES[-1]) + datetime.timedelta(days=1))
 LONGER = weekdays(260)
 
 
@@ -180,6 +185,207 @@ def nine(series, day):
     return "9" + price(series, day)
 
 
+def csv_forms():
+    """The cases of each form of CSV read before: why, files, options, the cell, names and columns."""
+    plain = csv_text(wide_rows(DATES))
+    quoted_names = ["\"S1, A\""] + NAMES[1:]
+    quoted = [["date"] + quoted_names] + [
+        [row[0]] + [f"\"{cell}\"" for cell in row[1:]] for row in wide_rows(DATES)[1:]]
+    return [
+        {"why": "a wide table, LF line ends", "files": {"p.csv": plain}},
+        {"why": "a byte-order mark, CR LF and an empty last line",
+         "files": {"p.csv": b"\xef\xbb\xbf" + csv_text(wide_rows(DATES), "\r\n").encode()
+                   + b"\r\n"}},
+        {"why": "quoted fields, a comma inside a quoted name",
+         "files": {"p.csv": csv_text(quoted)},
+         "names": ["S1, A"] + NAMES[1:]},
+        {"why": "dates with a time of day, as data frames write them",
+         "files": {"p.csv": dated([date + " 00:00:00" for date in DATES])}},
+        {"why": "two wide tables side by side, their series in the files' order",
+         "files": {"a.csv": csv_text(wide_rows(DATES, NAMES[:8])),
+                   "b.csv": csv_text(wide_rows(
+                       DATES, NAMES[8:], lambda series, day: price(series + 8, day)))}},
+        {"why": "twenty vendor files, priced by their Adj Close",
+         "files": {f"{name}.csv": vendor_file(series, DATES)
+                   for series, name in enumerate(NAMES)},
+         "cell": nine, "columns": "prices from the column 'Adj Close'"},
+        {"why": "vendor files with --field Close",
+         "files": {f"{name}.csv": vendor_file(series, DATES)
+                   for series, name in enumerate(NAMES)},
+         "options": ["--field", "Close"], "columns": "prices from the column 'Close'"},
+        {"why": "vendor files without Adj Close are priced by their Close",
+         "files": {f"{name}.csv": vendor_file(series, DATES, adjusted=False)
+                   for series, name in enumerate(NAMES)},
+         "columns": "prices from the column 'Close'"},
+        {"why": "prices of the tool's own forms keep their text",
+         "files": {"p.csv": csv_text(wide_rows(
+             DATES, cell=lambda series, day: ("+1.5e2", ".5", "7.", "12.500")[series % 4]))},
+         "cell": lambda series, day: ("+1.5e2", ".5", "7.", "12.500")[series % 4]},
+    ]
+
+
+def vendor_layouts():
+    """The cases of each layout data sources write, as in csv_forms()."""
+    vendors = {f"{name}.csv": vendor_file(series, DATES) for series, name in enumerate(NAMES)}
+    semicolon = wide_rows(DATES, cell=lambda series, day: price(series, day).replace(".", ","))
+    semicolon = [semicolon[0]] + [[date] + row[1:] for date, row in
+                                  zip(day_form("%d.%m.%Y"), semicolon[1:])]
+    two_rows = [["Price"] + ["Adj Close"] * 20 + ["Close"] * 20, ["Ticker"] + NAMES + NAMES,
+                ["Date"] + [""] * 40] + [
+        [date + " 00:00:00+00:00"] + [nine(series, day) for series in range(20)]
+        + [price(series, day) for series in range(20)] for day, date in enumerate(DATES)]
+    by_ticker = [["Ticker"] + [name for name in NAMES for _ in range(2)],
+                 ["Price"] + ["Close", "Open"] * 20] + [
+        [date] + [cell for series in range(20) for cell in (price(series, day), "1")]
+        for day, date in enumerate(DATES)]
+    return [
+        {"why": "newest first, as quote sites and data APIs write",
+         "files": {f"{name}.csv": vendor_file(series, DATES, newest_first=True)
+                   for series, name in enumerate(NAMES)},
+         "cell": nine, "columns": "prices from the column 'Adj Close'"},
+        {"why": "dates with a UTC offset", "files": {"p.csv": dated(
+            [date + " 00:00:00-04:00" for date in DATES])}},
+        {"why": "dates with a T and a Z", "files": {"p.csv": dated(
+            [date + "T21:00:00Z" for date in DATES])}},
+        {"why": "short month names first", "files": {"p.csv": dated(day_form("%b %d, %Y"))}},
+        {"why": "full month names", "files": {"p.csv": dated(day_form("%B %d %Y"))}},
+        {"why": "day, short month, year", "files": {"p.csv": dated(day_form("%d-%b-%Y"))}},
+        {"why": "month/day/year, a day above 12 settles it",
+         "files": {"p.csv": dated(day_form("%m/%d/%Y"))}},
+        {"why": "day.month.year", "files": {"p.csv": dated(day_form("%d.%m.%Y"))}},
+        {"why": "year/month/day", "files": {"p.csv": dated(day_form("%Y/%m/%d"))}},
+        {"why": "semicolons and decimal commas, as European spreadsheets write",
+         "files": {"p.csv": csv_text(semicolon, separator=";")}},
+        {"why": "tabs, UTF-16 with a byte-order mark, as 'Unicode text' exports",
+         "files": {"p.txt": csv_text(wide_rows(DATES), "\r\n", "\t").encode("utf-16")}},
+        {"why": "lowercase columns of a price history, adjusted_close preferred",
+         "files": {f"{name}.csv": vendor_file(series, DATES, header=[
+             "timestamp", "open", "high", "low", "close", "adjusted_close", "volume"])
+             for series, name in enumerate(NAMES)},
+         "cell": nine, "columns": "prices from the column 'adjusted_close'"},
+        {"why": "adjClose, one more name of the adjusted close",
+         "files": {f"{name}.csv": vendor_file(series, DATES, header=[
+             "date", "open", "high", "low", "close", "adjClose", "volume"])
+             for series, name in enumerate(NAMES)},
+         "cell": nine, "columns": "prices from the column 'adjClose'"},
+        {"why": "Close/Last in dollars, month/day/year, newest first",
+         "files": {f"{name}.csv": csv_text(
+             [["Date", "Close/Last", "Volume", "Open"]]
+             + [[datetime.date.fromisoformat(date).strftime("%m/%d/%Y"),
+                 "$" + price(series, day), "100", "$1.00"]
+                for day, date in enumerate(DATES)][::-1])
+             for series, name in enumerate(NAMES)},
+         "columns": "prices from the column 'Close/Last'"},
+        {"why": "generic one-column files are named by their file names",
+         "files": {f"{name}.csv": csv_text([["date", ("close", "Price", "value")[series % 3]]]
+                                          + [[date, price(series, day)]
+                                             for day, date in enumerate(DATES)])
+                   for series, name in enumerate(NAMES)},
+         "columns": "prices from the columns 'close' for 7, 'Price' for 7 and 'value' "
+                    "for 6"},
+        {"why": "a long table, a series per symbol",
+         "files": {"long.csv": long_table(["symbol", "date", "close", "adjusted"],
+                                          lambda series, day, date: [
+                                              NAMES[series], date, price(series, day),
+                                              nine(series, day)])},
+         "cell": nine, "columns": "prices from the column 'adjusted'"},
+        {"why": "a long table with the ticker after the date and a row number first",
+         "files": {"long.csv": long_table(["", "Date", "Ticker", "Value"],
+                                          lambda series, day, date: [
+                                              str(series * 253 + day), date, NAMES[series],
+                                              price(series, day)])},
+         "columns": "prices from the column 'Value'"},
+        {"why": "a row-number column before the date, as R's write.csv writes",
+         "files": {"r.csv": csv_text([["\"\"", "\"date\""] + NAMES] + [
+             [f"\"{day + 1}\"", date] + row[1:]
+             for day, (date, row) in enumerate(zip(DATES, wide_rows(DATES)[1:]))])}},
+        {"why": "R's TICKER.Adjusted beside TICKER.Close",
+         "files": {"r.csv": csv_text([["Index"] + [f"{name}.{field}" for name in NAMES
+                                                   for field in ("Close", "Adjusted")]]
+                                     + [[date] + [cell for series in range(20) for cell in
+                                                  (price(series, day), nine(series, day))]
+                                        for day, date in enumerate(DATES)])},
+         "cell": nine, "columns": "prices from the column 'TICKER.Adjusted'"},
+        {"why": "a two-row header, fields over tickers, with the row naming the date",
+         "files": {"yf.csv": csv_text(two_rows)},
+         "cell": nine, "columns": "prices from the column 'Adj Close'"},
+        {"why": "a two-row header, tickers over fields",
+         "files": {"yf.csv": csv_text(by_ticker)},
+         "columns": "prices from the column 'Close'"},
+        {"why": "--field Adj Close finds the adjusted close by any of its names",
+         "files": dict(vendors, **{"S20.csv": vendor_file(19, DATES, header=[
+             "Date", "Open", "High", "Low", "Close", "Adjusted_close", "Volume"])}),
+         "options": ["--field", "adj close"], "cell": nine,
+         "columns": "prices from the columns 'Adj Close' for 19 and 'Adjusted_close' "
+                    "for 1"},
+        {"why": "a quote site's older export, its summary line skipped and said so",
+         "files": {f"{name}.csv": investing_file(series) for series, name in enumerate(NAMES)},
+         "columns": "prices from the column 'Price'",
+         "stderr": f"{PROGRAM}: the last lines of 20 files hold no date but a summary of "
+                   "the prices ('Highest: 1,234.50', 'Lowest: 1.5', 'Difference: 1,233', "
+                   "'Average: 9', 'Change %: 1.2%', in {dir}/S1.csv), as a quote site's "
+                   "export ends; they are skipped: "
+                   + ", ".join(f"{{dir}}/{name}.csv" for name in NAMES[:10]) + " and 10 more\n"},
+        {"why": "one file of a quote site's older export among others",
+         "files": dict({f"{name}.csv": vendor_file(series, DATES)
+                        for series, name in enumerate(NAMES[:19])},
+                       **{"S20.csv": investing_file(19)}),
+         "cell": lambda series, day: price(series, day) if series == 19 else nine(series, day),
+         "columns": "prices from the columns 'Adj Close' for 19 and 'Price' for 1",
+         "stderr": f"{PROGRAM}: {{dir}}/S20.csv: line 255 holds no date but a summary of the "
+                   "prices ('Highest: 1,234.50', 'Lowest: 1.5', 'Difference: 1,233', "
+                   "'Average: 9', 'Change %: 1.2%'), as a quote site's export ends; it is "
+                   "skipped\n"},
+        {"why": "a Bloomberg sheet, a block of Dates and fields per security",
+         "files": {"bdh.csv": bloomberg_sheet(apart=True)},
+         "names": [f"{name} US Equity" for name in NAMES],
+         "columns": "prices from the column 'PX_LAST'",
+         "stderr": f"{PROGRAM}: the {{what}} ends on {DATES[-1]}, before the files' last date "
+                   f"{BEYOND[-1]}, since the prices of "
+                   + ", ".join(f"{name} US Equity" for name in NAMES[1:11])
+                   + " and 9 more end there; leave them out with --series for a later "
+                   "{what}\n"},
+        {"why": "a Bloomberg sheet of one Dates column, a security over each field",
+         "files": {"bdh.csv": bloomberg_sheet(apart=False)},
+         "names": [f"{name} US Equity" for name in NAMES],
+         "columns": "prices from the column 'PX_LAST'"},
+    ]
+
+
+def investing_file(series):
+    """One series as a quote site's older export writes it: newest first, Mon DD, YYYY,
+    quoted cells, and a last line that sums the prices up."""
+    rows = [["Date", "Price", "Open", "High", "Low", "Vol.", "Change %"]] + [
+        [datetime.date.fromisoformat(date).strftime("%b %d, %Y"), price(series, day), "1.0",
+         "2.0", "0.5", "46.78M", "-0.59%"] for day, date in enumerate(DATES)][::-1]
+    rows.append(["Highest: 1,234.50", "Lowest: 1.5", "Difference: 1,233", "Average: 9",
+                 "Change %: 1.2%"])
+    return csv_text([[quote(cell) for cell in row] for row in rows])
+
+
+def bloomberg_sheet(apart):
+    """The 20 series as a Bloomberg history sheet saved as CSV, month/day/year: APART, a
+    block of Dates, PX_LAST and PX_OPEN per security with an empty column between, S1's
+    block the longest; else one Dates column and a PX_LAST column per security."""
+    def short(date):
+        day = datetime.date.fromisoformat(date)
+        return f"{day.month}/{day.day}/{day.year}"
+
+    names = [f"{name} US Equity" for name in NAMES]
+    if not apart:
+        return csv_text([[""] + names, ["Dates"] + ["PX_LAST"] * 20] + [
+            [short(date)] + [price(series, day) for series in range(20)]
+            for day, date in enumerate(DATES)])
+    extra = BEYOND
+    rows = [[cell for name in names for cell in (name, "", "", "")],
+            ["Dates", "PX_LAST", "PX_OPEN", ""] * 20]
+    for day, date in enumerate(DATES + extra):
+        rows.append([cell for series in range(20) for cell in (
+            (short(date), price(series, day), "1.5", "") if day < len(DATES) or series == 0
+            else ("", "", "", ""))])
+    return csv_text(rows)
+
+
 class ImportsPrices(Scratch):
     """Inputs that import: the three files byte for byte, and the success line."""
 
@@ -189,143 +395,19 @@ class ImportsPrices(Scratch):
                 self.reset()
                 paths = [self.write(name, data) for name, data in case["files"].items()]
                 result = self.run_import(*case.get("options", []), *paths)
-                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                stderr = case.get("stderr", "").replace("{dir}", self.directory).replace(
+                    "{what}", "window")
+                self.assertEqual((result.returncode, result.stderr), (0, stderr))
                 self.assertEqual(result.stdout, written(
                     self.out, DATES[0], DATES[-1], columns=case.get("columns", OWN_COLUMNS)))
                 self.assert_outputs(price_file(DATES, cell=case.get("cell", price)),
                                     case.get("names", NAMES), DATES)
 
     def test_writes_the_window_from_each_form_of_csv_read_before(self):
-        plain = csv_text(wide_rows(DATES))
-        quoted_names = ["\"S1, A\""] + NAMES[1:]
-        quoted = [["date"] + quoted_names] + [
-            [row[0]] + [f"\"{cell}\"" for cell in row[1:]] for row in wide_rows(DATES)[1:]]
-        self.check_cases([
-            {"why": "a wide table, LF line ends", "files": {"p.csv": plain}},
-            {"why": "a byte-order mark, CR LF and an empty last line",
-             "files": {"p.csv": b"\xef\xbb\xbf" + csv_text(wide_rows(DATES), "\r\n").encode()
-                       + b"\r\n"}},
-            {"why": "quoted fields, a comma inside a quoted name",
-             "files": {"p.csv": csv_text(quoted)},
-             "names": ["S1, A"] + NAMES[1:]},
-            {"why": "dates with a time of day, as data frames write them",
-             "files": {"p.csv": dated([date + " 00:00:00" for date in DATES])}},
-            {"why": "two wide tables side by side, their series in the files' order",
-             "files": {"a.csv": csv_text(wide_rows(DATES, NAMES[:8])),
-                       "b.csv": csv_text(wide_rows(
-                           DATES, NAMES[8:], lambda series, day: price(series + 8, day)))}},
-            {"why": "twenty vendor files, priced by their Adj Close",
-             "files": {f"{name}.csv": vendor_file(series, DATES)
-                       for series, name in enumerate(NAMES)},
-             "cell": nine, "columns": "prices from the column 'Adj Close'"},
-            {"why": "vendor files with --field Close",
-             "files": {f"{name}.csv": vendor_file(series, DATES)
-                       for series, name in enumerate(NAMES)},
-             "options": ["--field", "Close"], "columns": "prices from the column 'Close'"},
-            {"why": "vendor files without Adj Close are priced by their Close",
-             "files": {f"{name}.csv": vendor_file(series, DATES, adjusted=False)
-                       for series, name in enumerate(NAMES)},
-             "columns": "prices from the column 'Close'"},
-            {"why": "prices of the tool's own forms keep their text",
-             "files": {"p.csv": csv_text(wide_rows(
-                 DATES, cell=lambda series, day: ("+1.5e2", ".5", "7.", "12.500")[series % 4]))},
-             "cell": lambda series, day: ("+1.5e2", ".5", "7.", "12.500")[series % 4]},
-        ])
+        self.check_cases(csv_forms())
 
     def test_reads_the_layouts_data_sources_write(self):
-        vendors = {f"{name}.csv": vendor_file(series, DATES) for series, name in enumerate(NAMES)}
-        semicolon = wide_rows(DATES, cell=lambda series, day: price(series, day).replace(".", ","))
-        semicolon = [semicolon[0]] + [[date] + row[1:] for date, row in
-                                      zip(day_form("%d.%m.%Y"), semicolon[1:])]
-        two_rows = [["Price"] + ["Adj Close"] * 20 + ["Close"] * 20, ["Ticker"] + NAMES + NAMES,
-                    ["Date"] + [""] * 40] + [
-            [date + " 00:00:00+00:00"] + [nine(series, day) for series in range(20)]
-            + [price(series, day) for series in range(20)] for day, date in enumerate(DATES)]
-        by_ticker = [["Ticker"] + [name for name in NAMES for _ in range(2)],
-                     ["Price"] + ["Close", "Open"] * 20] + [
-            [date] + [cell for series in range(20) for cell in (price(series, day), "1")]
-            for day, date in enumerate(DATES)]
-        self.check_cases([
-            {"why": "newest first, as quote sites and data APIs write",
-             "files": {f"{name}.csv": vendor_file(series, DATES, newest_first=True)
-                       for series, name in enumerate(NAMES)},
-             "cell": nine, "columns": "prices from the column 'Adj Close'"},
-            {"why": "dates with a UTC offset", "files": {"p.csv": dated(
-                [date + " 00:00:00-04:00" for date in DATES])}},
-            {"why": "dates with a T and a Z", "files": {"p.csv": dated(
-                [date + "T21:00:00Z" for date in DATES])}},
-            {"why": "short month names first", "files": {"p.csv": dated(day_form("%b %d, %Y"))}},
-            {"why": "full month names", "files": {"p.csv": dated(day_form("%B %d %Y"))}},
-            {"why": "day, short month, year", "files": {"p.csv": dated(day_form("%d-%b-%Y"))}},
-            {"why": "month/day/year, a day above 12 settles it",
-             "files": {"p.csv": dated(day_form("%m/%d/%Y"))}},
-            {"why": "day.month.year", "files": {"p.csv": dated(day_form("%d.%m.%Y"))}},
-            {"why": "year/month/day", "files": {"p.csv": dated(day_form("%Y/%m/%d"))}},
-            {"why": "semicolons and decimal commas, as European spreadsheets write",
-             "files": {"p.csv": csv_text(semicolon, separator=";")}},
-            {"why": "tabs, UTF-16 with a byte-order mark, as 'Unicode text' exports",
-             "files": {"p.txt": csv_text(wide_rows(DATES), "\r\n", "\t").encode("utf-16")}},
-            {"why": "lowercase columns of a price history, adjusted_close preferred",
-             "files": {f"{name}.csv": vendor_file(series, DATES, header=[
-                 "timestamp", "open", "high", "low", "close", "adjusted_close", "volume"])
-                 for series, name in enumerate(NAMES)},
-             "cell": nine, "columns": "prices from the column 'adjusted_close'"},
-            {"why": "adjClose, one more name of the adjusted close",
-             "files": {f"{name}.csv": vendor_file(series, DATES, header=[
-                 "date", "open", "high", "low", "close", "adjClose", "volume"])
-                 for series, name in enumerate(NAMES)},
-             "cell": nine, "columns": "prices from the column 'adjClose'"},
-            {"why": "Close/Last in dollars, month/day/year, newest first",
-             "files": {f"{name}.csv": csv_text(
-                 [["Date", "Close/Last", "Volume", "Open"]]
-                 + [[datetime.date.fromisoformat(date).strftime("%m/%d/%Y"),
-                     "$" + price(series, day), "100", "$1.00"]
-                    for day, date in enumerate(DATES)][::-1])
-                 for series, name in enumerate(NAMES)},
-             "columns": "prices from the column 'Close/Last'"},
-            {"why": "generic one-column files are named by their file names",
-             "files": {f"{name}.csv": csv_text([["date", ("close", "Price", "value")[series % 3]]]
-                                              + [[date, price(series, day)]
-                                                 for day, date in enumerate(DATES)])
-                       for series, name in enumerate(NAMES)},
-             "columns": "prices from the columns 'close' for 7, 'Price' for 7 and 'value' "
-                        "for 6"},
-            {"why": "a long table, a series per symbol",
-             "files": {"long.csv": long_table(["symbol", "date", "close", "adjusted"],
-                                              lambda series, day, date: [
-                                                  NAMES[series], date, price(series, day),
-                                                  nine(series, day)])},
-             "cell": nine, "columns": "prices from the column 'adjusted'"},
-            {"why": "a long table with the ticker after the date and a row number first",
-             "files": {"long.csv": long_table(["", "Date", "Ticker", "Value"],
-                                              lambda series, day, date: [
-                                                  str(series * 253 + day), date, NAMES[series],
-                                                  price(series, day)])},
-             "columns": "prices from the column 'Value'"},
-            {"why": "a row-number column before the date, as R's write.csv writes",
-             "files": {"r.csv": csv_text([["\"\"", "\"date\""] + NAMES] + [
-                 [f"\"{day + 1}\"", date] + row[1:]
-                 for day, (date, row) in enumerate(zip(DATES, wide_rows(DATES)[1:]))])}},
-            {"why": "R's TICKER.Adjusted beside TICKER.Close",
-             "files": {"r.csv": csv_text([["Index"] + [f"{name}.{field}" for name in NAMES
-                                                       for field in ("Close", "Adjusted")]]
-                                         + [[date] + [cell for series in range(20) for cell in
-                                                      (price(series, day), nine(series, day))]
-                                            for day, date in enumerate(DATES)])},
-             "cell": nine, "columns": "prices from the column 'TICKER.Adjusted'"},
-            {"why": "a two-row header, fields over tickers, with the row naming the date",
-             "files": {"yf.csv": csv_text(two_rows)},
-             "cell": nine, "columns": "prices from the column 'Adj Close'"},
-            {"why": "a two-row header, tickers over fields",
-             "files": {"yf.csv": csv_text(by_ticker)},
-             "columns": "prices from the column 'Close'"},
-            {"why": "--field Adj Close finds the adjusted close by any of its names",
-             "files": dict(vendors, **{"S20.csv": vendor_file(19, DATES, header=[
-                 "Date", "Open", "High", "Low", "Close", "Adjusted_close", "Volume"])}),
-             "options": ["--field", "adj close"], "cell": nine,
-             "columns": "prices from the columns 'Adj Close' for 19 and 'Adjusted_close' "
-                        "for 1"},
-        ])
+        self.check_cases(vendor_layouts())
 
     def test_reads_each_marker_of_no_price(self):
         for marker in ("", "null", "NaN", "N/A", "-", ".", "NA", "#N/A", "#N/A N/A"):
@@ -642,8 +724,7 @@ class RefusesInput(Scratch):
              "files": {"p.csv": csv_text(lowered)}, "arguments": ["{p.csv}"],
              "message": "{p.csv}: line 1: one series in the columns of a price history, but "
                         "none of the columns 'open', 'high', 'low', 'volume', 's5', 's6', 's7', "
-                        "'s8', 's9', 's10', 's11', 's12', 's13', 's14', 's15', 's16', 's17', "
-                        "'s18', 's19', 's20' is a close or an adjusted close (Close, Price, "
+                        "'s8', 's9', 's10' and 10 more is a close or an adjusted close (Close, Price, "
                         "Last, Adj Close, Adjusted); name the price column with --field"},
             {"why": "two closes", "files": {"p.csv": vendor_file(
                 1, DATES, header=["Date", "Open", "High", "Low", "Close", "Price", "Volume"])},
@@ -675,6 +756,43 @@ class RefusesInput(Scratch):
                  for day, row in enumerate(wide_rows(DATES))])},
              "arguments": ["{p.csv}"],
              "message": "{p.csv}: column 21 (S20) holds no price"},
+        ])
+
+    def test_refuses_a_summary_not_last_and_bloomberg_sheets_it_cannot_read(self):
+        lines = investing_file(0).splitlines()
+        moved = "\n".join(lines[:-2] + [lines[-1], lines[-2]]) + "\n"
+        other = "\n".join(lines[:-1] + ['"Total: 5","Lowest: 1.5","a","b","c"']) + "\n"
+        sheet = [["A US Equity", "", "", "B US Equity", ""], ["Dates", "PX_LAST", "", "Dates",
+                                                            "PX_LAST"]]
+        rows = [[date, "1.5", "", date, "2.5"] for date in DATES[:5]]
+        before = [["A US Equity", "", "B US Equity"], ["PX_LAST", "Dates", "PX_LAST"]]
+        nameless = [["", "", "A US Equity"], ["Dates", "PX_LAST", "PX_OPEN"]]
+        self.check_refusals([
+            {"why": "a summary line that is not the last", "files": {"inv.csv": moved},
+             "arguments": ["{inv.csv}"], "message": "{inv.csv}: line 254: 5 fields; the header "
+                                                    "has 7"},
+            {"why": "a last line that is no summary", "files": {"inv.csv": other},
+             "arguments": ["{inv.csv}"], "message": "{inv.csv}: line 255: 5 fields; the header "
+                                                    "has 7"},
+            {"why": "a field before the first Dates", "files": {"b.csv": csv_text(
+                before + [[cell if cell != "1.5" else "3" for cell in row[1:4]]
+                          for row in rows])},
+             "arguments": ["{b.csv}"], "message": "{b.csv}: line 2, column 1: 'PX_LAST' stands "
+             "before the first Dates column of a Bloomberg sheet; each block of fields begins "
+             "with its Dates"},
+            {"why": "a column between blocks that holds prices", "files": {"b.csv": csv_text(
+                sheet + rows[:2] + [rows[2][:2] + ["7"] + rows[2][3:]] + rows[3:])},
+             "arguments": ["{b.csv}"], "message": "{b.csv}: column 3 holds no field on line 2 "
+             "but is not empty; a Bloomberg sheet's blocks of Dates and fields are apart by "
+             "empty columns"},
+            {"why": "a price without a date", "files": {"b.csv": csv_text(
+                sheet + rows + [["", "", "", DATES[5], "2.5"], ["", "1.5", "", "", ""]])},
+             "arguments": ["{b.csv}"], "message": "{b.csv}: line 9, column 2 (A US Equity): "
+             "'1.5' has no date in column 1"},
+            {"why": "a field that no security names", "files": {"b.csv": csv_text(
+                nameless + [[date, "1.5", "2"] for date in DATES[:5]])},
+             "arguments": ["{b.csv}"], "message": "{b.csv}: line 2, column 2: no security on "
+             "line 1 names the field 'PX_LAST' of a Bloomberg sheet"},
         ])
 
     def test_refuses_names_that_no_later_command_can_use(self):
@@ -718,17 +836,19 @@ class RefusesInput(Scratch):
         twenty = self.write("twenty.csv", csv_text(wide_rows(DATES)))
         vendor = self.write("S2.csv", vendor_file(2, DATES))
         wanted = ",".join(NAMES)
-        listed = ", ".join(f"'{name}'" for name in NAMES)
+        ten = ", ".join(f"'{name}'" for name in NAMES[:10])
         table = "reads as a table of series, a column each, named by the header"
         cases = [
-            ([nineteen], f"the files hold 19 series ({listed[:-7]}); 20 are needed; "
-                         f"{nineteen} {table}"),
-            ([twenty, vendor], f"the files hold 21 series ({listed}, 'S2'); name 20 of them "
-                               f"with --series; {twenty} {table}; {vendor} reads as one "
-                               "series in the columns of a price history, named by the "
-                               "file's name"),
+            ([nineteen], f"the files hold 19 series ({ten} and 9 more); 20 are needed; for "
+                         f"19, {WINDOWS}; {nineteen} {table}"),
+            ([twenty, vendor], f"the files hold 21 series ({ten} and 11 more); name 20 of "
+                               "them with --series, or write all 21 into history.txt with "
+                               f"--history for price_correlation_windows; {twenty} {table}; "
+                               f"{vendor} reads as one series in the columns of a price "
+                               "history, named by the file's name"),
             (["--series", wanted.replace("S7", "S99"), twenty],
-             f"series S99 is in none of the files; they hold {listed}; {twenty} {table}"),
+             f"series S99 is in none of the files; they hold {ten} and 10 more; {twenty} "
+             f"{table}"),
             (["--series", wanted, twenty, vendor],
              f"series S2 is found 2 times: {twenty} column 3, {vendor} column 6"),
             (["--field", "Open", twenty],
@@ -752,13 +872,15 @@ class RefusesInput(Scratch):
         dates = weekdays(260)
         self.expect_refusal(self.run_import(path),
                             f"only 252 dates have a price in all 20 series, from {dates[8]} to "
-                            f"{dates[-1]}; 253 are needed")
+                            f"{dates[-1]}; 253 are needed, and the prices of S9 begin last, on {dates[8]}")
         self.expect_refusal(self.run_import("--end", dates[-2], path),
                             f"only 251 dates up to {dates[-2]} have a price in all 20 series, "
-                            f"from {dates[8]} to {dates[-2]}; 253 are needed")
+                            f"from {dates[8]} to {dates[-2]}; 253 are needed, and the prices of S9 "
+                            f"begin last, on {dates[8]}")
         self.expect_refusal(self.run_import("--end", "2000-01-01", path),
                             "no date up to 2000-01-01 has a price in all 20 series; the first "
-                            f"that has is {dates[8]}, and 253 are needed")
+                            f"that has is {dates[8]}, and the prices of S9 begin last, on "
+                            f"{dates[8]}, and 253 are needed")
         # S9 ends before S20 begins.
         rows = wide_rows(dates)
         for row in rows[1:]:
@@ -827,13 +949,27 @@ class RefusesInput(Scratch):
         nineteen = ",".join(NAMES[:19])
         cases = [
             ([], "the following arguments are required: CSV"),
-            (["--start", "2015-01-01", path], "unrecognized arguments: --start"),
+            (["--start", "2015-01-01", path], "--start begins a history; give it with --history"),
+            (["--history", "--start", "2015-02-01", "--end", "2015-01-01", path],
+             "--start 2015-02-01 comes after --end 2015-01-01"),
             ([path, "--end"], "argument --end: expected one argument"),
             (["--end", "2015-01-01", "--end=2015-02-02", path], "--end is given twice"),
-            (["--end", "31.12.2015", path], "--end '31.12.2015' is not a date YYYY-MM-DD"),
-            (["--end", "2015-13-01", path], "--end '2015-13-01' is not a date YYYY-MM-DD"),
+            (["--end", "2015-13-01", path], "--end '2015-13-01' is no day of the calendar"),
+            (["--end", "12/31/15", path], "--end '12/31/15' has a two-digit year, whose "
+                                          "century is a guess; write four digits"),
+            (["--end", "03/04/2015", path], "--end '03/04/2015' may be month/day or day/month; "
+                                            "give --date-order MDY or --date-order DMY, or write "
+                                            "it YYYY-MM-DD"),
+            (["--history", "--start", "soon", path], "--start 'soon' is not a date; dates are "
+             "written like 2018-03-29, 2018/03/29, Mar 29, 2018, 29-Mar-2018, 03/29/2018 or "
+             "29.03.2018"),
             (["--series", nineteen, path],
-             "--series gives 19 names; it names 20 different series, separated by commas"),
+             f"--series gives 19 names; pricesperday.txt holds 20 series: for 19, {WINDOWS}"),
+            (["--series", "S1", "--history", path],
+             "--series gives 1 name; a history needs 2 or more different series, separated "
+             "by commas"),
+            (["--history", "--series", "S1,S2,S1", path],
+             "--series names 'S1' twice; it names different series, separated by commas"),
             (["--series", nineteen + ",S1", path],
              "--series names 'S1' twice; it names 20 different series, separated by commas"),
             (["--series", nineteen + ", ", path],
@@ -890,7 +1026,7 @@ class SilentlyWrongBefore(Scratch):
         # Four such files are four series, never the twenty columns besides their dates.
         self.expect_refused(self.run_import(*files),
                             "the files hold 4 series ('S1', 'S2', 'S3', 'S4'); 20 are needed; "
-                            "4 files each read as one series in the columns of a price "
+                            f"for 4, {WINDOWS}; 4 files each read as one series in the columns of a price "
                             "history, named by the file's name")
         files += [self.write(f"{name}.csv", vendor_file(series + 4, DATES, adjusted=False,
                                                         header=header))

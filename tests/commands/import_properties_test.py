@@ -80,8 +80,32 @@ def two_rows():
     return {"yf.csv": ("\n".join(lines) + "\n").encode()}
 
 
+def bloomberg():
+    """A Bloomberg sheet: a block of Dates, PX_LAST and PX_OPEN per security, apart by
+    empty columns."""
+    lines = [",".join(f"{name} US Equity,,," for name in NAMES),
+             ",".join("Dates,PX_LAST,PX_OPEN," for _ in NAMES)]
+    lines += [",".join(f"{date.month}/{date.day}/{date.year},{price(series, day)},1.5,"
+                       for series in range(20)) for day, date in enumerate(DAYS)]
+    return {"bdh.csv": ("\r\n".join(lines) + "\r\n").encode()}
+
+
+def quote_site():
+    """Twenty files of a quote site's older export, each ending in its summary line."""
+    files = {}
+    for series, name in enumerate(NAMES):
+        lines = [f'"{date:%b %d, %Y}","{price(series, day)}","1.0","2.0","0.5","1.2M","0.1%"'
+                 for day, date in enumerate(DAYS)][::-1]
+        files[f"{name}.csv"] = ('"Date","Price","Open","High","Low","Vol.","Change %"\n'
+                                + "\n".join(lines) + '\n"Highest: 9.5","Lowest: 2.1",'
+                                '"Difference: 7.4","Average: 5","Change %: 3.5"\n').encode()
+    return files
+
+
 LAYOUTS = {
     "wide": wide(),
+    "bloomberg": bloomberg(),
+    "quote site": quote_site(),
     "semicolons": wide(";", ",", "%d.%m.%Y"),
     "tabs": {"p.txt": b"\xff\xfe" + wide("\t", ".", "%b %d, %Y")["p.csv"].decode().encode(
         "utf-16-le")},
@@ -120,7 +144,9 @@ def mutations(draw):
 
 
 OPTIONS = [[], [], [], [], ["--field", "Close"], ["--end", "2016-12-30"], ["--date-order", "DMY"],
-           ["--series", ",".join(NAMES[::-1])], ["--end", "2016-13-01"], ["--series", "S1"]]
+           ["--series", ",".join(NAMES[::-1])], ["--end", "2016-13-01"], ["--series", "S1"],
+           ["--history"], ["--history", "--start", "Mar 1, 2016", "--end", "30.12.2016"],
+           ["--history", "--series", "S3,S1,S2"]]
 # A name for the first file: some are no UTF-8, some look like options.
 FILE_NAMES = [None] * 4 + [b"\xff.csv", b"a b.csv", b"-x.csv", "\u00e9t\u00e9.csv".encode(),
               b"x\n.csv"]
@@ -152,6 +178,29 @@ def is_tool_number(text):
         mantissa = mantissa[1:]
     whole, _, fraction = mantissa.partition(".")
     return _unsigned_digits(whole + fraction)
+
+
+def check_history(directory):
+    """Refusal unless DIRECTORY holds a valid history.txt and names.txt besides the old
+    window's files."""
+    if sorted(os.listdir(directory)) != sorted(list(OLD) + ["history.txt"]):
+        raise Refusal(f"files {sorted(os.listdir(directory))}")
+    with open(os.path.join(directory, "history.txt"), "rb") as file:
+        lines = file.read().decode().split("\n")
+    header = lines[0].split("\t")
+    if header[0] != "date" or len(header) < 3 or len(lines) < 5 or lines[-1] != "":
+        raise Refusal(f"header {lines[0][:80]!r}, {len(lines)} lines")
+    dates = []
+    for line in lines[1:-1]:
+        cells = line.split("\t")
+        if len(cells) != len(header) or not all(
+                is_tool_number(cell) and 0 < float(cell) < float("inf") for cell in cells[1:]):
+            raise Refusal(f"line {line[:80]!r}")
+        dates.append(cells[0])
+    if dates != sorted(set(dates)) or not all(files.is_iso_date(date) for date in dates):
+        raise Refusal("dates not increasing")
+    if files.read_names(os.path.join(directory, "names.txt"), len(header) - 1) != header[1:]:
+        raise Refusal("names.txt is not the header's names")
 
 
 def check_outputs(directory):
@@ -221,7 +270,10 @@ class MutatedInputs(unittest.TestCase):
             message = stderr.getvalue()
             self.assertIn(status, (0, 1, 2), message)
             self.assertNotIn("Traceback", message)
-            if status == 0:
+            if status == 0 and "--history" in options:
+                check_history(out)
+                self.assertNotIn(failure, ("stdout", "names.txt"))
+            elif status == 0:
                 check_outputs(out)
                 self.assertNotIn(failure, ("stdout", "pricesperday.txt", "names.txt",
                                            "dates.txt"))

@@ -121,3 +121,31 @@ def _settle_order(cells, forms, path):
                       "and no date of the file has a field above 12 to settle it; give "
                       "--date-order MDY or --date-order DMY")
     return settled[0]
+
+
+def read_date(text, order):
+    """The date YYYY-MM-DD of TEXT, a date given on the command line (--start, --end)
+    in any form a file's dates may take; ORDER is --date-order or None, and without it
+    only a field above 12 settles an all-digit date. (date, None), or (None, why)."""
+    found = date_form(text)
+    if found is None:
+        return None, f"is not a date; dates are written like {SHOWN_FORMS}"
+    (form, _), match = found
+    if len(match.group("y")) == 2:
+        return None, "has a two-digit year, whose century is a guess; write four digits"
+    if form == "digits":
+        a, b = int(match.group("a")), int(match.group("b"))
+        if order is None:
+            order = "DMY" if a > 12 else "MDY" if b > 12 else None
+        if order is None:
+            return None, ("may be month/day or day/month; give --date-order MDY or "
+                          "--date-order DMY, or write it YYYY-MM-DD")
+        month, day = (a, b) if order == "MDY" else (b, a)
+    else:
+        month = match.group("m")
+        month = int(month) if month.isdigit() else MONTHS[month.lower()]
+        day = int(match.group("d"))
+    try:
+        return datetime.date(int(match.group("y")), month, day).isoformat(), None
+    except ValueError:
+        return None, "is no day of the calendar"

@@ -5,98 +5,59 @@ and the layouts data sources write, each read to its series and their cells.
 The layouts: a table of series, one a column, named by the header; one series in the
 columns of a price history (open, high, low, close, volume), named by the file's name;
 R's TICKER.Close columns, a series per ticker; a long table, a series per name in its
-ticker column; a header of two rows, a field row and a ticker row. A row-number column
-before the date is skipped.
+ticker column; a header of two rows, a field row and a ticker row; a Bloomberg sheet, a
+block of Dates and fields per security. A row-number column before the date is skipped,
+and so is a last line that sums up the prices (Highest: ..., Lowest: ...), as a quote
+site's older export ends.
 """
 
-import dataclasses
 import os
 import re
 
 from ..run.messages import Refusal, quoted
+from . import bloomberg
 from . import dates as import_dates
 from .csv_text import choose_separator, decode, read_rows
+from .columns import FIELDS, GENERIC, MORE_FIELDS, R_FIELD, TICKERS, Series, Source, \
+    check_order, key, names, pick_column
 from .numbers import MISSING, mark_evidence
 
-# Column names by their key: case, spaces, dots and underscores do not count.
-CLOSE = frozenset(("close", "close/last", "price", "last"))
-ADJUSTED = frozenset(("adjclose", "adjustedclose", "adjusted"))
-FIELDS = CLOSE | ADJUSTED | frozenset((
-    "open", "high", "low", "volume", "vol", "adjopen", "adjhigh", "adjlow", "adjvolume"))
-# Further columns of a price history, never a series of their own.
-MORE_FIELDS = frozenset(("dividends", "stocksplits", "capitalgains", "dividendamount",
-                         "splitcoefficient", "change%", "change", "adjustedopen",
-                         "adjustedhigh", "adjustedlow", "adjustedvolume"))
-# The one column beside the date of a file that is one series named by its file's name.
-GENERIC = CLOSE | ADJUSTED | frozenset(("value",))
-TICKERS = frozenset(("ticker", "symbol"))
-# R's columns of one ticker's history, as quantmod writes them: AAPL.Close.
-R_FIELD = re.compile(r"(.+)\.(open|high|low|close|volume|adjusted)", re.IGNORECASE)
 # The header rows at most before the first date: a field row, a ticker row, and the
 # row naming the date column that data frames write below them.
 HEADER_ROWS = 3
-
-
-def key(name):
-    """A column name as it is recognised: without case, spaces, dots and underscores."""
-    return re.sub(r"[\s._]", "", name).casefold()
-
-
-@dataclasses.dataclass(eq=False)
-class Series:
-    """One series of one file: its name, the file, the column of its prices (from 0),
-    where its name comes from, the column name its prices come from (None for a table
-    of series, where the column is the series), and its cells (line, date, text) that
-    are not marked missing; its dates and prices are filled once the prices are
-    checked."""
-
-    name: str
-    source: "Source"
-    column: int
-    name_place: str
-    label: str = None
-    cells: list = dataclasses.field(default_factory=list)
-    dates: set = dataclasses.field(default_factory=set)
-    prices: dict = dataclasses.field(default_factory=dict)
-
-    def place(self, line):
-        return f"{self.source.path}: line {line}, column {self.column + 1} ({self.name})"
-
-
-@dataclasses.dataclass(eq=False)
-class Source:
-    """One CSV file: its path, separator, layout in words, its series, and whether
-    --field chooses among its columns."""
-
-    path: str
-    separator: str
-    layout: str = None
-    series: list = dataclasses.field(default_factory=list)
-    takes_field: bool = False
+# A cell of the summary an older quote-site export ends with: "Highest: 198.23".
+SUMMARY = re.compile(r"\s*(highest|lowest|difference|average|change\s*%?)\s*:.*",
+                     re.IGNORECASE | re.DOTALL)
 
 
 def _looks_like_number(text):
     return mark_evidence(text) is not None or text.strip().isdigit()
 
 
-def _names(cells):
-    return ", ".join(quoted(cell) for cell in cells)
+def _summary(rows):
+    """The last record (line, cells) when it sums up the prices rather than giving a
+    date's: no date in it, every cell that holds text a "Label: value" of the highest,
+    lowest, difference, average or change, the highest and the lowest among them; or
+    None."""
+    if len(rows) < 3:
+        return None
+    line, cells = rows[-1]
+    found = [SUMMARY.fullmatch(cell) for cell in cells if cell.strip()]
+    if not found or not all(found) or any(import_dates.looks_like_date(cell)
+                                          for cell in cells):
+        return None
+    labels = {match.group(1).casefold() for match in found}
+    return (line, cells) if {"highest", "lowest"} <= labels else None
 
 
-def read_file(path, field, order):
-    """The Source of one CSV: its layout recognised, its series with their cells and
-    checked dates. FIELD is --field or None, ORDER --date-order or None. Refusal for the
-    first fault, naming the layout seen and what to do."""
-    text = decode(path)
-    if not text.strip("\r\n"):
-        raise Refusal(f"{path}: the file is empty; a header line is needed")
-    separator = choose_separator(text, path)
-    rows = read_rows(text, separator, path)
+def _header(rows, path):
+    """The header rows (line, cells) of a file's records, one or two, the index of its
+    first data record, and its date column: the first whose cells are dates, from the
+    first line with one. Refusal for a date in line 1 or a header of three rows."""
     width = len(rows[0][1])
     if any(import_dates.looks_like_date(cell) for cell in rows[0][1]):
         raise Refusal(f"{path}: line 1 holds a date; a header line naming the columns "
                       "comes first")
-    # The date column is the first whose cells are dates, from the first line with one.
     date_row, date_column = None, 0
     for index, (line, row) in enumerate(rows[1:HEADER_ROWS + 2], start=1):
         found = [column for column, cell in enumerate(row) if import_dates.looks_like_date(cell)]
@@ -116,7 +77,25 @@ def read_file(path, field, order):
     if len(headers) > 2:
         raise Refusal(f"{path}: lines 1 to {header_end} are a header of {len(headers)} rows; "
                       "keep one header line, or a field row and a ticker row")
+    return headers, header_end, date_column
+
+
+def read_file(path, field, order):
+    """The Source of one CSV: its layout recognised, its series with their cells and
+    checked dates. FIELD is --field or None, ORDER --date-order or None. Refusal for the
+    first fault, naming the layout seen and what to do."""
+    text = decode(path)
+    if not text.strip("\r\n"):
+        raise Refusal(f"{path}: the file is empty; a header line is needed")
+    separator = choose_separator(text, path)
+    rows = read_rows(text, separator, path)
+    summary = _summary(rows)
+    if summary is not None:
+        rows = rows[:-1]
+    width = len(rows[0][1])
+    headers, header_end, date_column = _header(rows, path)
     source = Source(path, separator)
+    source.summary = summary
     data = rows[header_end:]
     for line, row in data:
         if not row:
@@ -124,6 +103,9 @@ def read_file(path, field, order):
         if len(row) != width:
             fields = "1 field" if len(row) == 1 else f"{len(row)} fields"
             raise Refusal(f"{path}: line {line}: {fields}; the header has {width}")
+    if len(headers) == 2 and bloomberg.is_sheet(headers[0][1], headers[1][1]):
+        bloomberg.read_sheet(source, headers, data, field, order)
+        return source
     if date_column >= width:
         date_column = 0
     dates = import_dates.read_dates([(line, row[date_column]) for line, row in data],
@@ -156,56 +138,6 @@ def _before_the_date(source, header, data, date_column):
                       "ticker column; put the date column first")
     return skipped
 
-
-def _check_order(entries, path, what=""):
-    """Refusal unless the dates of entries (line, date) all increase or all decrease."""
-    if len(entries) < 2:
-        return
-    rising = entries[1][1] > entries[0][1]
-    for (before, earlier), (line, date) in zip(entries, entries[1:]):
-        if date == earlier:
-            raise Refusal(f"{path}: line {line}: {date} repeats the date of line {before}"
-                          f"{what}; remove the repeated line")
-        if (date > earlier) != rising:
-            way, above = ("comes before", "increase") if rising else ("comes after", "decrease")
-            raise Refusal(f"{path}: line {line}: {date} {way} the date {earlier} of line "
-                          f"{before}{what}, but the dates above it {above}; sort the file by "
-                          "date")
-
-
-def pick_column(source, columns, field, generic, what):
-    """The price column of one series among columns (index, name), by name or by the
-    field in R's TICKER.Field: --field where given (a column of that name, else one of
-    its kind, close or adjusted close), else the adjusted close, else the close, else
-    with GENERIC the one column. Refusal naming the layout WHAT for none or two."""
-    path = source.path
-    names = _names(name for _, name in columns)
-    if field is not None:
-        wanted = key(field)
-        found = [one for one in columns if key(one[1]) == wanted]
-        if not found:
-            kind = ADJUSTED if wanted in ADJUSTED else CLOSE if wanted in CLOSE else ()
-            found = [one for one in columns if key(one[1]) in kind]
-        if not found:
-            raise Refusal(f"{path}: line 1: {what}, but none of the columns {names} is "
-                          f"{quoted(field)} of --field")
-    else:
-        found = [one for one in columns if key(one[1]) in ADJUSTED]
-        if not found:
-            found = [one for one in columns if key(one[1]) in CLOSE]
-        if not found and generic and len(columns) == 1:
-            found = columns
-        if not found:
-            raise Refusal(f"{path}: line 1: {what}, but none of the columns {names} is a "
-                          "close or an adjusted close (Close, Price, Last, Adj Close, "
-                          "Adjusted); name the price column with --field")
-    if len(found) > 1:
-        raise Refusal(f"{path}: line 1: {what}, and the columns "
-                      f"{_names(name for _, name in found)} may each be its price; choose "
-                      "one with --field")
-    return found[0][0]
-
-
 def _file_name(path):
     base = os.path.basename(path)
     for extension in (".csv", ".tsv"):
@@ -223,7 +155,7 @@ def _one_row(source, header, data, dates, date_column, skipped, field):
               if column != date_column and column not in skipped and column not in tickers]
     if len(tickers) > 1:
         raise Refusal(f"{path}: line 1: columns {tickers[0] + 1} and {tickers[1] + 1} "
-                      f"({_names(header[column] for column in tickers)}) both name the "
+                      f"({names(header[column] for column in tickers)}) both name the "
                       "series of a long table; keep one")
     if tickers:
         _long_table(source, header, data, dates, tickers[0], others, field)
@@ -232,7 +164,7 @@ def _one_row(source, header, data, dates, date_column, skipped, field):
     r_fields = [(one, R_FIELD.fullmatch(one[1])) for one in others if key(one[1]) not in FIELDS]
     r_fields = [(one, match) for one, match in r_fields if match]
     entries = list(zip((line for line, _ in data), dates))
-    _check_order(entries, path)
+    check_order(entries, path)
     if fields or (len(others) == 1 and key(others[0][1]) in GENERIC):
         source.takes_field = True
         what = ("one series in the columns of a price history" if fields
@@ -291,7 +223,7 @@ def _long_table(source, header, data, dates, ticker_column, others, field):
         if row[column] not in MISSING:
             one.cells.append((line, date, row[column]))
     for name, (one, entries) in by_name.items():
-        _check_order(entries, path, f" for {quoted(name)}")
+        check_order(entries, path, f" for {quoted(name)}")
 
 
 def _two_rows(source, headers, data, dates, date_column, skipped, field):
@@ -320,7 +252,7 @@ def _two_rows(source, headers, data, dates, date_column, skipped, field):
     groups = {}
     for column in columns:
         groups.setdefault(ticker_row[column], []).append((column, field_row[column]))
-    _check_order(list(zip((line for line, _ in data), dates)), path)
+    check_order(list(zip((line for line, _ in data), dates)), path)
     for ticker, group in groups.items():
         column = pick_column(source, group, field, False,
                              f"the ticker {quoted(ticker)} of the two-row header")

@@ -28,3 +28,16 @@ def printable(text):
     message or a picture."""
     return "".join(character if character.isprintable() or character == " "
                    else repr(character)[1:-1] for character in text)
+
+
+# The most items a message lists before it counts the rest.
+LISTED = 10
+
+
+def listed(texts, most=LISTED):
+    """TEXTS joined with commas, the first MOST of them and then "and N more", so that a
+    message naming the series of a file of thousands of columns stays one short line."""
+    texts = list(texts)
+    if len(texts) <= most:
+        return ", ".join(texts)
+    return ", ".join(texts[:most]) + f" and {len(texts) - most} more"
