@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+// Staging and renaming the outputs.
+#include "windows/staged_files.hpp"
+
+#include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace price_correlation {
+namespace fs = std::filesystem;
+namespace {
+
+// Two runs in one directory at once stage under names of their own.
+std::string partial_suffix() {
+#ifdef _WIN32
+  return ".partial." + std::to_string(_getpid());
+#else
+  return ".partial." + std::to_string(getpid());
+#endif
+}
+
+// Replaces `target` (a folder, or nothing) by `replacement`: the earlier one is renamed
+// aside first, so that a failure can put it back.
+std::error_code replace_folder(const fs::path& replacement, const fs::path& target) {
+  std::error_code error;
+  fs::path const aside =
+      target.parent_path() / ("." + target.filename().string() + ".earlier" + partial_suffix());
+  bool const had = fs::exists(fs::symlink_status(target, error));
+  if (had) {
+    fs::rename(target, aside, error);
+    if (error) return error;
+  }
+  fs::rename(replacement, target, error);
+  if (error) {
+    std::error_code ignored;
+    if (had) fs::rename(aside, target, ignored);
+    return error;
+  }
+  if (had) {
+    std::error_code ignored;
+    fs::remove_all(aside, ignored);
+  }
+  return {};
+}
+
+}  // namespace
+
+staged_files::staged_files(fs::path directory) : directory_{std::move(directory)} {}
+
+staged_files::~staged_files() {
+  for (staged const& entry : staged_) {
+    std::error_code ignored;
+    fs::remove_all(entry.temporary, ignored);
+  }
+}
+
+fs::path staged_files::add_file(const std::string& name) {
+  staged_.push_back({directory_ / ("." + name + partial_suffix()), directory_ / name, false});
+  return staged_.back().temporary;
+}
+
+fs::path staged_files::add_folder(const std::string& name) {
+  staged_.push_back({directory_ / ("." + name + partial_suffix()), directory_ / name, true});
+  return staged_.back().temporary;
+}
+
+std::string staged_files::commit() {
+  for (staged const& entry : staged_) {
+    std::error_code error;
+    if (!entry.folder) {
+      fs::rename(entry.temporary, entry.target, error);
+    } else {
+      fs::create_directory(entry.target, error);
+      if (!error) {
+        for (auto const& item : fs::directory_iterator(entry.temporary, error)) {
+          error = replace_folder(item.path(), entry.target / item.path().filename());
+          if (error) break;
+        }
+      }
+      if (!error) fs::remove(entry.temporary, error);
+    }
+    if (error) return entry.target.string() + ": cannot be written: " + error.message();
+  }
+  staged_.clear();
+  return {};
+}
+
+}  // namespace price_correlation
