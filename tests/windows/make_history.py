@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """Writes a generated history.txt: N series over D weekdays, each a random walk of its
-own on a common market factor, prices with 4 decimals."""
+own on a common market factor, prices with 4 decimals; with --still K, series K stands
+still over the first two thirds of the dates, which gives windows with nan correlations."""
 
 import argparse
 import datetime
@@ -14,6 +15,7 @@ def main():
     parser.add_argument("--series", type=int, required=True)
     parser.add_argument("--dates", type=int, required=True)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--still", type=int, default=0, metavar="K")
     parser.add_argument("output")
     options = parser.parse_args()
     generator = random.Random(options.seed)
@@ -27,8 +29,9 @@ def main():
                 day += datetime.timedelta(days=1)
             if index > 0:
                 market = generator.gauss(0.0, 0.01)
-                prices = [price * math.exp(beta * market + generator.gauss(0.0, 0.015))
-                          for price, beta in zip(prices, betas)]
+                prices = [price if s + 1 == options.still and 3 * index < 2 * options.dates
+                          else price * math.exp(beta * market + generator.gauss(0.0, 0.015))
+                          for s, (price, beta) in enumerate(zip(prices, betas))]
             file.write(day.isoformat() + "\t" + "\t".join(f"{price:.4f}" for price in prices)
                        + "\n")
             day += datetime.timedelta(days=1)
