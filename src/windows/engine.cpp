@@ -42,13 +42,21 @@ std::optional<std::string> read_whole(const std::string& path, std::string& prob
   return text;
 }
 
+// "WHAT: cannot be written: WHY", built by appending (GCC 12 warns falsely on a chain of +).
+std::string cannot_write(const std::string& what, const std::string& why) {
+  std::string message = what;
+  message += ": cannot be written: ";
+  message += why;
+  return message;
+}
+
 // Writes `text` to the file at `path` in text mode; the line of its failure, or empty.
 std::string write_text(const fs::path& path, const std::string& text, const std::string& shown) {
   std::string const name = path.string();
   output_file file{name.c_str()};
   file.write(text);
   int const error = file.close();
-  if (error != 0) return shown + ": cannot be written: " + std::strerror(error);
+  if (error != 0) return cannot_write(shown, std::strerror(error));
   return {};
 }
 
@@ -156,7 +164,7 @@ std::string run_engine(const engine_options& options) {
     matrix_folder = outputs.add_folder("windows");
     std::error_code error;
     fs::create_directory(matrix_folder, error);
-    if (error) return (directory / "windows").string() + ": cannot be written: " + error.message();
+    if (error) return cannot_write((directory / "windows").string(), error.message());
   }
 
   std::vector<window_result> results(2 * static_cast<std::size_t>(std::max(options.threads, 1U)));
@@ -171,7 +179,7 @@ std::string run_engine(const engine_options& options) {
       std::error_code error;
       fs::create_directory(folder, error);
       if (error) {
-        result.problem = shown.string() + ": cannot be written: " + error.message();
+        result.problem = cannot_write(shown.string(), error.message());
       } else {
         result.problem = write_text(folder / "cross.txt",
                                     matrix_text(matrices.correlation_matrix, exponent_digits),
@@ -216,7 +224,7 @@ std::string run_engine(const engine_options& options) {
   run_in_order(jobs, options.threads, work, take);
   if (!problem.empty()) return problem;
   if (int const error = windows_table.close(); error != 0) {
-    return table_name + ": cannot be written: " + std::strerror(error);
+    return cannot_write(table_name, std::strerror(error));
   }
   static_cast<void>(series);
   return outputs.commit();

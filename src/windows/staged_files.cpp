@@ -15,13 +15,18 @@ namespace price_correlation {
 namespace fs = std::filesystem;
 namespace {
 
-// Two runs in one directory at once stage under names of their own.
-std::string partial_suffix() {
+// Two runs in one directory at once stage under names of their own: ".NAME.partial.PID".
+std::string partial_name(const std::string& name, const char* kind = "") {
+  std::string text{"."};
+  text += name;
+  text += kind;
+  text += ".partial.";
 #ifdef _WIN32
-  return ".partial." + std::to_string(_getpid());
+  text += std::to_string(_getpid());
 #else
-  return ".partial." + std::to_string(getpid());
+  text += std::to_string(getpid());
 #endif
+  return text;
 }
 
 // Replaces `target` (a folder, or nothing) by `replacement`: the earlier one is renamed
@@ -29,7 +34,7 @@ std::string partial_suffix() {
 std::error_code replace_folder(const fs::path& replacement, const fs::path& target) {
   std::error_code error;
   fs::path const aside =
-      target.parent_path() / ("." + target.filename().string() + ".earlier" + partial_suffix());
+      target.parent_path() / partial_name(target.filename().string(), ".earlier");
   bool const had = fs::exists(fs::symlink_status(target, error));
   if (had) {
     fs::rename(target, aside, error);
@@ -60,12 +65,12 @@ staged_files::~staged_files() {
 }
 
 fs::path staged_files::add_file(const std::string& name) {
-  staged_.push_back({directory_ / ("." + name + partial_suffix()), directory_ / name, false});
+  staged_.push_back({directory_ / partial_name(name), directory_ / name, false});
   return staged_.back().temporary;
 }
 
 fs::path staged_files::add_folder(const std::string& name) {
-  staged_.push_back({directory_ / ("." + name + partial_suffix()), directory_ / name, true});
+  staged_.push_back({directory_ / partial_name(name), directory_ / name, true});
   return staged_.back().temporary;
 }
 
@@ -84,7 +89,12 @@ std::string staged_files::commit() {
       }
       if (!error) fs::remove(entry.temporary, error);
     }
-    if (error) return entry.target.string() + ": cannot be written: " + error.message();
+    if (error) {
+      std::string message = entry.target.string();
+      message += ": cannot be written: ";
+      message += error.message();
+      return message;
+    }
   }
   staged_.clear();
   return {};
