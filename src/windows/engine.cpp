@@ -207,14 +207,19 @@ std::string run_engine(const engine_options& options) {
       std::size_t const end_day = start + job * step;
       std::string line = whole.dates[end_day - w] + "\t" + whole.dates[end_day] + "\t";
       append_value(line, measures.mean_correlation);
-      line += "\t" + std::to_string(measures.finite_pairs) + "\t";
+      line += '\t';
+      line += std::to_string(measures.finite_pairs);
+      line += '\t';
       append_value(line, measures.market_mode);
       line += '\t';
       append_value(line, measures.tree_length);
       line += '\t';
       if (has_previous) append_value(line, survival_share(previous_tree, measures.tree));
-      line += "\t" + std::to_string(measures.central_series + 1) + "\t" +
-              whole.names[measures.central_series] + "\n";
+      line += '\t';
+      line += std::to_string(measures.central_series + 1);
+      line += '\t';
+      line += whole.names[measures.central_series];
+      line += '\n';
       windows_table.write(line);
     }
     previous_tree = std::move(measures.tree);

@@ -65,8 +65,9 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
   if (n == 0) return std::numeric_limits<double>::quiet_NaN();
   if (n == 1) return matrix[0];
   std::size_t const most_steps = std::min<std::size_t>(n, 300);
-  // The Lanczos vectors, one after another.
-  std::vector<double> basis((most_steps + 1) * n);
+  // The Lanczos vectors, one after another; room for each as it comes, since a few
+  // dozen steps are the rule and most_steps the exception.
+  std::vector<double> basis(n);
   // A start with some weight on every eigenvector: all series alike, as the market mode
   // nearly is, stirred by a fixed sequence so that no eigenvector is missed by symmetry.
   std::uint64_t state = 0x9e3779b97f4a7c15ULL;
@@ -114,6 +115,7 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
       steady = 0;
     }
     beta.push_back(norm);
+    basis.resize((j + 2) * n);
     double* const next = basis.data() + (j + 1) * n;
     for (std::size_t i = 0; i < n; ++i) next[i] = w[i] / norm;
   }

@@ -2,6 +2,9 @@
 // price_correlation_windows: the correlation and distance matrices of any number of
 // series over any window of history.txt, and the measures of windows rolling through it.
 #include <charconv>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -57,6 +60,12 @@ bool read_count(std::string_view text, std::size_t& count) {
 
 int main(int argc, char** argv) {
   using namespace price_correlation;
+#if defined(__GLIBC__)
+  // Every window takes and gives back tables of the same few sizes; from the heap, not
+  // each time from the system, they cost no page faults after the first window.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+#endif
   engine_options options;
   unsigned const processors = std::thread::hardware_concurrency();
   options.threads = processors == 0 ? 1 : processors;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A window's measures, in O(n²) each: the tree by Prim's method, the market mode by
-// Lanczos on the series whose correlations are all finite.
+// Lanczos on the series whose correlations are all finite. Every correlation is needed as
+// printed (the mean adds them all); of the distances, only the tree's links and those
+// that could tie in print.
 #include "windows/measures.hpp"
 
 #include <algorithm>
@@ -16,20 +18,29 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// Where a link stands in the order the tree takes links: by distance, then by the
-// pair; a distance that is not finite comes after every finite one, by the pair alone.
-// The order is strict and total, so the minimum spanning tree is unique: Prim's method
-// finds the same links as Kruskal's taking them in this order.
+// Where a link stands in the order the tree takes links: by the distance as printed,
+// then by the pair; a distance that is not finite comes after every finite one, by the
+// pair alone. The order is strict and total, so the minimum spanning tree is unique:
+// Prim's method finds the same links as Kruskal's taking them in this order.
 struct link_key {
   bool not_finite;
-  double distance;
+  double distance;  // as computed: printing keeps its order, and may make two equal
   std::uint32_t a;
   std::uint32_t b;
 };
 
+// Two distances whose texts are equal differ by less than a unit of their sixth digit,
+// under 1e-5 of either; farther apart, the computed values order them as their texts
+// do, and only closer ones are printed to see whether they tie.
 bool comes_before(const link_key& x, const link_key& y) noexcept {
   if (x.not_finite != y.not_finite) return y.not_finite;
-  if (!x.not_finite && x.distance != y.distance) return x.distance < y.distance;
+  if (!x.not_finite && x.distance != y.distance) {
+    double const larger = std::max(std::fabs(x.distance), std::fabs(y.distance));
+    if (std::fabs(x.distance - y.distance) > 1.1e-5 * larger) return x.distance < y.distance;
+    double const px = printed_value(x.distance);
+    double const py = printed_value(y.distance);
+    if (px != py) return px < py;
+  }
   if (x.a != y.a) return x.a < y.a;
   return x.b < y.b;
 }
@@ -69,12 +80,12 @@ std::vector<tree_link> minimum_spanning_tree(const table& distances) {
 
 // The series the spectrum keeps: while some correlation among them is not finite, the
 // series with the most such (ties to the lower number) leaves.
-std::vector<std::size_t> series_with_finite_correlations(const table& correlations) {
-  std::size_t const n = correlations.rows();
+std::vector<std::size_t> series_with_finite_correlations(const std::vector<double>& correlations,
+                                                         std::size_t n) {
   std::vector<std::size_t> not_finite(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
-      if (!std::isfinite(correlations[i][j])) ++not_finite[i];
+      if (!std::isfinite(correlations[i * n + j])) ++not_finite[i];
     }
   }
   std::vector<bool> used(n, true);
@@ -88,7 +99,7 @@ std::vector<std::size_t> series_with_finite_correlations(const table& correlatio
     if (leaving == n) break;
     used[leaving] = false;
     for (std::size_t i = 0; i < n; ++i) {
-      if (used[i] && !std::isfinite(correlations[i][leaving])) --not_finite[i];
+      if (used[i] && !std::isfinite(correlations[i * n + leaving])) --not_finite[i];
     }
   }
   std::vector<std::size_t> kept;
@@ -102,21 +113,18 @@ std::vector<std::size_t> series_with_finite_correlations(const table& correlatio
 
 window_measures measure_window(const table& correlation_matrix, const table& distance_matrix) {
   std::size_t const n = correlation_matrix.rows();
-  // Both matrices as their files print them, both halves.
-  table printed_correlation(n, n);
-  table printed_distance(n, n);
+  // The correlations as cross.txt prints them, both halves; a thread's windows share
+  // the room, which is the same size every time.
+  thread_local std::vector<double> printed;
+  printed.resize(n * n);
   exact_sum correlation_sum;
   std::size_t finite_pairs = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    printed_correlation[i][i] = printed_value(correlation_matrix[i][i]);
-    printed_distance[i][i] = printed_value(distance_matrix[i][i]);
+    printed[i * n + i] = printed_value(correlation_matrix[i][i]);
     for (std::size_t j = i + 1; j < n; ++j) {
       double const rho = printed_value(correlation_matrix[i][j]);
-      printed_correlation[i][j] = rho;
-      printed_correlation[j][i] = rho;
-      double const d = printed_value(distance_matrix[i][j]);
-      printed_distance[i][j] = d;
-      printed_distance[j][i] = d;
+      printed[i * n + j] = rho;
+      printed[j * n + i] = rho;
       if (std::isfinite(rho)) {
         correlation_sum.add(rho);
         ++finite_pairs;
@@ -128,24 +136,26 @@ window_measures measure_window(const table& correlation_matrix, const table& dis
   measures.mean_correlation =
       finite_pairs == 0 ? nan : correlation_sum.sum() / static_cast<double>(finite_pairs);
 
-  std::vector<std::size_t> const used = series_with_finite_correlations(printed_correlation);
-  if (used.size() >= 2) {
-    std::size_t const m = used.size();
+  std::vector<std::size_t> const used = series_with_finite_correlations(printed, n);
+  std::size_t const m = used.size();
+  if (m == n && n >= 2) {
+    measures.market_mode = largest_eigenvalue(printed, n) / static_cast<double>(n);
+  } else if (m >= 2) {
     std::vector<double> matrix(m * m);
     for (std::size_t r = 0; r < m; ++r) {
-      for (std::size_t c = 0; c < m; ++c) matrix[r * m + c] = printed_correlation[used[r]][used[c]];
+      for (std::size_t c = 0; c < m; ++c) matrix[r * m + c] = printed[used[r] * n + used[c]];
     }
     measures.market_mode = largest_eigenvalue(matrix, m) / static_cast<double>(m);
   } else {
     measures.market_mode = nan;
   }
 
-  measures.tree = minimum_spanning_tree(printed_distance);
+  measures.tree = minimum_spanning_tree(distance_matrix);
   exact_sum length_sum;
   std::size_t finite_links = 0;
   std::vector<std::size_t> degree(n, 0);
   for (tree_link const& link : measures.tree) {
-    double const d = printed_distance[link.a][link.b];
+    double const d = printed_value(distance_matrix[link.a][link.b]);
     if (std::isfinite(d)) {
       length_sum.add(d);
       ++finite_links;

@@ -5,8 +5,10 @@
 #include "windows/printed_value.hpp"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "files/decimal_number.hpp"
@@ -32,8 +34,10 @@ double printed_value(double value) noexcept {
   if (!std::isfinite(value) || value == 0.0) return value;
   auto const& powers = decimal_detail::exact_powers_of_ten;
   double const magnitude = std::fabs(value);
-  // A first guess at the decimal exponent from the binary one; one step corrects it.
-  int const binary_exponent = std::ilogb(magnitude);
+  // A first guess at the decimal exponent from the binary one (floor(e · log10 2), to
+  // within one); one step corrects it. Subnormals guess far off and take the text.
+  int const binary_exponent =
+      static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52) - 1023;
   int k = 5 - ((binary_exponent * 1233) >> 12);
   for (int step = 0; step < 2; ++step) {
     if (k < 0 || k >= static_cast<int>(powers.size())) break;
@@ -49,12 +53,11 @@ double printed_value(double value) noexcept {
     }
     // Away from the ends of the decade and from halfway between two texts, the scaled
     // value rounds to the same digits as the exact value does; elsewhere the text decides.
-    double const below = std::floor(scaled);
-    double const fraction = scaled - below;
+    auto const below = static_cast<std::int64_t>(scaled);
+    double const fraction = scaled - static_cast<double>(below);
     if (scaled < 100001.0 || scaled > 999998.0 || std::fabs(fraction - 0.5) < 1e-5) break;
-    double const digits = fraction < 0.5 ? below : below + 1.0;
-    double const printed = digits / powers[static_cast<std::size_t>(k)];
-    return value < 0.0 ? -printed : printed;
+    double const digits = static_cast<double>(fraction < 0.5 ? below : below + 1);
+    return std::copysign(digits / powers[static_cast<std::size_t>(k)], value);
   }
   return printed_value_through_text(value);
 }

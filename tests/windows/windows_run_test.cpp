@@ -312,7 +312,7 @@ TEST_F(windows_run, refuses_each_bad_history_in_one_line_and_leaves_the_outputs)
     auto const run = engine(r.arguments);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.standard_output, "");
-    EXPECT_EQ(run.standard_error, "price_correlation_windows: " + r.message + "\n");
+    EXPECT_EQ(run.standard_error, as_text_file("price_correlation_windows: " + r.message + "\n"));
     std::size_t entries = 0;
     for (auto const& entry : fs::directory_iterator(work())) {
       ++entries;
@@ -357,7 +357,8 @@ TEST_F(windows_run, a_wrong_command_line_gets_its_reason_and_the_usage) {
     SCOPED_TRACE(r.arguments);
     auto const run = engine(r.arguments);
     EXPECT_EQ(run.exit_status, 2);
-    EXPECT_EQ(run.standard_error, "price_correlation_windows: " + r.message + "\n" + usage);
+    EXPECT_EQ(run.standard_error,
+              as_text_file("price_correlation_windows: " + r.message + "\n" + usage));
   }
   auto const help = engine("--help");
   EXPECT_EQ(help.exit_status, 0);
