@@ -167,9 +167,16 @@ std::string run_engine(const engine_options& options) {
     if (error) return cannot_write((directory / "windows").string(), error.message());
   }
 
-  std::vector<window_result> results(2 * static_cast<std::size_t>(std::max(options.threads, 1U)));
-  auto const work = [&](std::size_t job) {
-    window_result& result = results[job % results.size()];
+  // Windows go to the threads in batches of a millisecond's work or more, so that small
+  // windows are not outweighed by handing them over; each batch's results wait in a slot
+  // of their own until their lines are written.
+  std::size_t const window_work = series * series * w / 2 + 1;
+  std::size_t const batch = std::clamp<std::size_t>(2'000'000 / window_work, 1, 64);
+  std::size_t const batches = (jobs + batch - 1) / batch;
+  std::vector<std::vector<window_result>> results(
+      2 * static_cast<std::size_t>(std::max(options.threads, 1U)),
+      std::vector<window_result>(batch));
+  auto const work_on = [&](std::size_t job, window_result& result) {
     std::size_t const end_day = start + job * step;
     window_matrices const matrices = compute_window(return_table, end_day - w, w);
     result.problem.clear();
@@ -193,11 +200,17 @@ std::string run_engine(const engine_options& options) {
     }
     result.measures = measure_window(matrices.correlation_matrix, matrices.distance_matrix);
   };
+  auto const work = [&](std::size_t b) {
+    auto& slot = results[b % results.size()];
+    for (std::size_t job = b * batch; job < std::min(jobs, (b + 1) * batch); ++job) {
+      work_on(job, slot[job - b * batch]);
+    }
+  };
 
   std::vector<tree_link> previous_tree;
   bool has_previous = false;
-  auto const take = [&](std::size_t job) {
-    window_result& result = results[job % results.size()];
+  std::string pending;
+  auto const take_one = [&](std::size_t job, window_result& result) {
     if (!result.problem.empty()) {
       problem = result.problem;
       return false;
@@ -220,18 +233,30 @@ std::string run_engine(const engine_options& options) {
       line += '\t';
       line += whole.names[measures.central_series];
       line += '\n';
-      windows_table.write(line);
+      // The file is unbuffered: lines go to it some 64 KiB at a time.
+      pending += line;
+      if (pending.size() >= 65536) {
+        windows_table.write(pending);
+        pending.clear();
+      }
     }
     previous_tree = std::move(measures.tree);
     has_previous = true;
     return true;
   };
-  run_in_order(jobs, options.threads, work, take);
+  auto const take = [&](std::size_t b) {
+    auto& slot = results[b % results.size()];
+    for (std::size_t job = b * batch; job < std::min(jobs, (b + 1) * batch); ++job) {
+      if (!take_one(job, slot[job - b * batch])) return false;
+    }
+    return true;
+  };
+  run_in_order(batches, options.threads, work, take);
   if (!problem.empty()) return problem;
+  windows_table.write(pending);
   if (int const error = windows_table.close(); error != 0) {
     return cannot_write(table_name, std::strerror(error));
   }
-  static_cast<void>(series);
   return outputs.commit();
 }
 

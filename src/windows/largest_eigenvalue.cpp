@@ -36,7 +36,10 @@ std::size_t eigenvalues_below(const std::vector<double>& alpha, const std::vecto
   return count;
 }
 
-double largest_of_tridiagonal(const std::vector<double>& alpha, const std::vector<double>& beta) {
+// The largest eigenvalue of the tridiagonal matrix, at least `at_least` where that is
+// known (a step of Lanczos never lowers it) and nan otherwise.
+double largest_of_tridiagonal(const std::vector<double>& alpha, const std::vector<double>& beta,
+                              double at_least) {
   // Gershgorin's discs hold every eigenvalue.
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
@@ -47,6 +50,9 @@ double largest_of_tridiagonal(const std::vector<double>& alpha, const std::vecto
     high = std::max(high, alpha[i] + radius);
   }
   std::size_t const n = alpha.size();
+  // Rounding may leave the new estimate a hair below the last one.
+  double const floor = at_least - 1e-12 * std::fabs(at_least);
+  if (floor > low && floor < high && eigenvalues_below(alpha, beta, floor) < n) low = floor;
   for (int step = 0; step < 200; ++step) {
     double const middle = low + (high - low) / 2.0;
     if (middle <= low || middle >= high) break;
@@ -105,7 +111,7 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
       }
     }
     double const previous = theta;
-    theta = largest_of_tridiagonal(alpha, beta);
+    theta = largest_of_tridiagonal(alpha, beta, previous);
     double const norm = std::sqrt(dot(w.data(), w.data(), n));
     // The space the vectors span holds an eigenvector, or the estimate no longer moves.
     if (!(norm > 1e-13 * scale)) break;
