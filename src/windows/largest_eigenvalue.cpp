@@ -21,23 +21,36 @@ double dot(const double* a, const double* b, std::size_t n) noexcept {
   return sum;
 }
 
-// How many eigenvalues of the tridiagonal matrix (diagonal alpha, off-diagonal beta)
-// lie below x.
-std::size_t eigenvalues_below(const std::vector<double>& alpha, const std::vector<double>& beta,
-                              double x) noexcept {
+// At x: how many eigenvalues of the tridiagonal matrix (diagonal alpha, off-diagonal
+// beta) lie below x, from the signs of its Sturm sequence, and the derivative of
+// ln |det(T − x)|, the sum of 1 / (x − λ) with a minus sign, from the same ratios.
+struct sturm_point {
+  std::size_t below;
+  double log_slope;
+};
+
+sturm_point sturm_at(const std::vector<double>& alpha, const std::vector<double>& beta,
+                     double x) noexcept {
   std::size_t count = 0;
-  double d = 1.0;
+  double d = 1.0;      // ratio of successive leading minors of T − x
+  double slope = 0.0;  // its derivative in x
+  double sum = 0.0;
   for (std::size_t i = 0; i < alpha.size(); ++i) {
-    double const off = i == 0 ? 0.0 : beta[i - 1];
-    d = alpha[i] - x - (i == 0 ? 0.0 : off * off / d);
+    double const b2 = i == 0 ? 0.0 : beta[i - 1] * beta[i - 1];
+    double const previous = d;
+    d = alpha[i] - x - (i == 0 ? 0.0 : b2 / previous);
+    slope = -1.0 + (i == 0 ? 0.0 : b2 * slope / (previous * previous));
     if (d == 0.0) d = -std::numeric_limits<double>::min();
     if (d < 0.0) ++count;
+    sum += slope / d;
   }
-  return count;
+  return {count, sum};
 }
 
 // The largest eigenvalue of the tridiagonal matrix, at least `at_least` where that is
-// known (a step of Lanczos never lowers it) and nan otherwise.
+// known (a step of Lanczos never lowers it) and nan otherwise: Newton's steps on the
+// characteristic polynomial, kept inside a bracket the Sturm counts narrow, bisecting
+// where a step would leave it.
 double largest_of_tridiagonal(const std::vector<double>& alpha, const std::vector<double>& beta,
                               double at_least) {
   // Gershgorin's discs hold every eigenvalue.
@@ -52,17 +65,25 @@ double largest_of_tridiagonal(const std::vector<double>& alpha, const std::vecto
   std::size_t const n = alpha.size();
   // Rounding may leave the new estimate a hair below the last one.
   double const floor = at_least - 1e-12 * std::fabs(at_least);
-  if (floor > low && floor < high && eigenvalues_below(alpha, beta, floor) < n) low = floor;
+  if (floor > low && floor < high && sturm_at(alpha, beta, floor).below < n) low = floor;
+  double x = high;
   for (int step = 0; step < 200; ++step) {
-    double const middle = low + (high - low) / 2.0;
-    if (middle <= low || middle >= high) break;
-    if (eigenvalues_below(alpha, beta, middle) == n) {
-      high = middle;
+    sturm_point const at = sturm_at(alpha, beta, x);
+    if (at.below == n) {
+      high = x;
     } else {
-      low = middle;
+      low = x;
     }
+    if (!(high - low > 4e-16 * std::fabs(high))) break;
+    // Above every eigenvalue the Newton step falls towards the largest one.
+    double const newton = x - 1.0 / at.log_slope;
+    double next =
+        at.below == n && newton > low && newton < high ? newton : low + (high - low) / 2.0;
+    if (next == x || next <= low || next >= high) next = low + (high - low) / 2.0;
+    if (next <= low || next >= high) break;
+    x = next;
   }
-  return low + (high - low) / 2.0;
+  return high;
 }
 
 }  // namespace
