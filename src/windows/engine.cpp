@@ -125,8 +125,7 @@ std::string run_engine(const engine_options& options) {
         {"distance.txt", matrix_text(matrices.distance_matrix, exponent_digits)},
         {"dates.txt", dates}};
     for (auto const& [name, content] : files) {
-      std::string const failed =
-          write_text(outputs.add_file(name), content, (directory / name).string());
+      std::string failed = write_text(outputs.add_file(name), content, (directory / name).string());
       if (!failed.empty()) return failed;
     }
     return outputs.commit();

@@ -16,7 +16,9 @@ struct tree_link {
   std::uint32_t a;
   std::uint32_t b;
   friend bool operator==(const tree_link&, const tree_link&) = default;
-  friend auto operator<=>(const tree_link&, const tree_link&) = default;
+  friend bool operator<(const tree_link& x, const tree_link& y) {
+    return x.a != y.a ? x.a < y.a : x.b < y.b;
+  }
 };
 
 struct window_measures {
