@@ -205,7 +205,7 @@ for package in "$deb" "$tools_deb"; do
   overridden=$((overridden + count))
 done
 
-echo "$program: $(basename "$deb") holds the tool, its manual page, copyright and changelog;" \
+echo "$program: $(basename "$deb") holds the tool and its engine, their manual pages, copyright and changelog;" \
   "Depends: $(field Depends); Built-Using: $(field Built-Using);" \
   "$(basename "$tools_deb") holds the four commands, their pages and shared package" \
   "(picture: $picture); lintian: clean, $overridden tag(s) overridden"
