@@ -75,6 +75,15 @@ fs::path staged_files::add_folder(const std::string& name) {
 }
 
 std::string staged_files::commit() {
+  // A folder where a file goes would stop the renames halfway: found first, nothing moves.
+  for (staged const& entry : staged_) {
+    std::error_code error;
+    if (!entry.folder && fs::is_directory(fs::symlink_status(entry.target, error))) {
+      std::string message = entry.target.string();
+      message += ": is a directory; it cannot be replaced by a file";
+      return message;
+    }
+  }
   for (staged const& entry : staged_) {
     std::error_code error;
     if (!entry.folder) {

@@ -322,6 +322,19 @@ TEST_F(windows_run, refuses_each_bad_history_in_one_line_and_leaves_the_outputs)
     }
     EXPECT_EQ(entries, 5U) << "no file is left behind";
   }
+  // An output that cannot be replaced: nothing is, and no temporary file stays.
+  write_file(work() / "history.txt", header + good);
+  fs::remove(work() / "distance.txt");
+  fs::create_directory(work() / "distance.txt");
+  auto const blocked = engine("--window 2");
+  EXPECT_EQ(blocked.exit_status, 1);
+  EXPECT_EQ(blocked.standard_error,
+            as_text_file("price_correlation_windows: " + (fs::path{"."} / "distance.txt").string() +
+                         ": is a directory; it cannot be replaced by a file\n"));
+  EXPECT_EQ(read_file(work() / "cross.txt"), "earlier\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(work()), fs::directory_iterator{}), 5);
+  fs::remove(work() / "distance.txt");
+
   fs::remove(work() / "history.txt");
   auto const missing = engine();
   EXPECT_EQ(missing.exit_status, 1);
