@@ -250,6 +250,20 @@ TEST_F(windows_run, bytes_do_not_depend_on_the_threads_and_ranges_join_to_the_wh
   EXPECT_EQ(read_file(work() / "windows.tsv"), one);
 }
 
+TEST_F(windows_run, reads_carriage_return_line_ends_and_a_last_line_without_one) {
+  generated const history = make_history(5, 30, 77);
+  write_file(work() / "history.txt", history.text);
+  ASSERT_EQ(engine("--window 20 --step 2").exit_status, 0);
+  std::string const expected = read_file(work() / "windows.tsv");
+  std::string crlf;
+  for (char const c : history.text) crlf += c == '\n' ? std::string{"\r\n"} : std::string(1, c);
+  crlf.resize(crlf.size() - 2);
+  write_file(work() / "history.txt", crlf);
+  auto const run = engine("--window 20 --step 2");
+  ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+  EXPECT_EQ(read_file(work() / "windows.tsv"), expected);
+}
+
 TEST_F(windows_run, refuses_each_bad_history_in_one_line_and_leaves_the_outputs) {
   std::string const header = "date\tA\tB\n";
   std::string const good = "2020-01-02\t10\t20\n2020-01-03\t11\t21\n2020-01-06\t12\t20.5\n";
