@@ -184,6 +184,56 @@ TEST_F(windows_run, each_window_of_twenty_series_is_the_tools_run_on_its_lines) 
   EXPECT_EQ(read_file(work() / "distance.txt"), distance);
 }
 
+// The real prices of the shared data, where the machine has them (they are third-party
+// and never committed): the rows of stock_prices.csv on which all 20 series have a price.
+TEST_F(windows_run, windows_of_a_real_history_are_the_tools_runs_on_their_lines) {
+  fs::path const csv = fs::path{PRICE_CORRELATION_SHARED_DATA} / "stock_prices.csv";
+  if (!fs::exists(csv)) GTEST_SKIP() << csv << " is not on this machine";
+  std::istringstream lines{read_file(csv)};
+  std::string line;
+  std::string history;
+  std::vector<std::string> dates;
+  std::vector<std::string> day_prices;  // each complete row's prices, space-separated
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::vector<std::string> cells;
+    std::istringstream fields{line};
+    for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+    if (line.back() == ',') cells.emplace_back();
+    if (cells.size() != 21) continue;
+    bool complete = true;
+    for (std::string const& cell : cells) complete = complete && !cell.empty();
+    if (!complete) continue;
+    std::string prices;
+    for (std::size_t c = 1; c < 21; ++c) prices += cells[c] + (c == 20 ? "\n" : " ");
+    std::string row = cells[0];
+    for (std::size_t c = 1; c < 21; ++c) row += "\t" + cells[c];
+    history += row + "\n";
+    if (cells[0] != "date") {
+      dates.push_back(cells[0]);
+      day_prices.push_back(prices);
+    }
+  }
+  ASSERT_GT(dates.size(), 1000U);
+  write_file(work() / "history.txt", history);
+  auto const run = engine("--step 211 --matrices --threads 2");
+  ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+  for (std::size_t last = dates.size() - 1; last >= 252; last -= 211 * 3) {
+    SCOPED_TRACE(dates[last]);
+    fs::path const tool_dir = path("tool-" + dates[last]);
+    fs::create_directory(tool_dir);
+    std::string prices;
+    for (std::size_t d = last - 252; d <= last; ++d) prices += day_prices[d];
+    write_file(tool_dir / "pricesperday.txt", prices);
+    ASSERT_EQ(testing::run_tool(tool_dir).exit_status, 0);
+    fs::path const window = work() / "windows" / dates[last];
+    EXPECT_EQ(read_file(window / "cross.txt"), read_file(tool_dir / "cross.txt"));
+    EXPECT_EQ(read_file(window / "distance.txt"), read_file(tool_dir / "distance.txt"));
+    if (last < 252 + 211 * 3) break;
+  }
+}
+
 TEST_F(windows_run, other_sizes_equal_a_day_order_reference) {
   for (std::size_t const n : {std::size_t{2}, std::size_t{3}, std::size_t{21}, std::size_t{100}}) {
     for (std::size_t const w : {std::size_t{2}, std::size_t{20}, std::size_t{500}}) {
