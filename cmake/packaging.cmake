@@ -3,21 +3,24 @@
 # part of the default build): in a build directory, `cpack -G DEB` on Linux makes the
 # two Debian packages, `cpack -G ZIP` on Windows the zip for Windows users.
 #
-# A plain install holds two components: `tool`, the static tool and its manual page,
+# A plain install holds two components: `tool`, the static tool, the rolling-window
+# engine and their manual pages,
 # and `commands`, the companion commands (commands/) with their shared package and pages.
 # Each Debian package is one of them plus its Debian files: price-correlation, which
 # needs nothing, and price-correlation-tools, which needs python3 and the tool.
 include(GNUInstallDirs)
 
-install(TARGETS price_correlation RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+install(TARGETS price_correlation price_correlation_windows RUNTIME
+  DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 
 # Files only a package carries are installed as components left out of a plain
 # `cmake --install`; each package names the components it holds.
 set(PRICE_CORRELATION_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 if(WIN32)
-  # The zip unpacks to one folder holding the .exe, the README, the licence and the
-  # manual page as HTML (installed by docs/), side by side.
-  install(TARGETS price_correlation RUNTIME DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
+  # The zip unpacks to one folder holding the two .exe, the README, the licence and the
+  # manual pages as HTML (installed by docs/), side by side.
+  install(TARGETS price_correlation price_correlation_windows RUNTIME DESTINATION .
+    COMPONENT windows_zip EXCLUDE_FROM_ALL)
   install(FILES README.md LICENSE DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
   set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};windows_zip;/")
   set(CPACK_PACKAGE_FILE_NAME price-correlation-${PROJECT_VERSION}-win64)

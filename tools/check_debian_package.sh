@@ -84,6 +84,7 @@ tools_doc=./usr/share/doc/price-correlation-tools
 helpers=./usr/share/price-correlation
 man=./usr/share/man/man1
 expect_contents "$deb" ./usr/bin/price_correlation $man/price_correlation.1.gz \
+  ./usr/bin/price_correlation_windows $man/price_correlation_windows.1.gz \
   $doc/copyright $doc/changelog.gz
 commands=(price_correlation_import price_correlation_plot price_correlation_analyze
   price_correlation_report)
@@ -91,8 +92,10 @@ expect_contents "$tools_deb" "${commands[@]/#/./usr/bin/}" \
   $(printf "$man/%s.1.gz " "${commands[@]}") \
   $helpers/cluster_series.py $helpers/price_correlation_tools/__init__.py \
   $tools_doc/copyright $tools_doc/changelog.gz
-# The tool alone in its package; nothing of the commands' in it, and the other way round.
-if dpkg-deb --contents "$deb" | grep -q 'price_correlation_\|share/price-correlation/'; then
+# The tool and its engine alone in their package; nothing of the commands' in it, and
+# the other way round.
+if dpkg-deb --contents "$deb" | grep -v 'price_correlation_windows' |
+  grep -q 'price_correlation_\|share/price-correlation/'; then
   fail "$(basename "$deb") holds files of the commands"
 fi
 if dpkg-deb --contents "$tools_deb" | grep -q 'bin/price_correlation$'; then
@@ -127,7 +130,7 @@ else
   grep -qxF "$libc" <<<"$sources" || fail "Built-Using '$built_using' does not name $libc"
   grep -q '^gcc-[0-9]*\(-cross\)\? (= ' <<<"$sources" || fail "Built-Using '$built_using' names no gcc"
 fi
-for page in price_correlation "${commands[@]}"; do
+for page in price_correlation price_correlation_windows "${commands[@]}"; do
   gzip -dc "$unpacked/usr/share/man/man1/$page.1.gz" | cmp -s - "$root/docs/$page.1" ||
     fail "the packaged manual page $page.1 is not docs/$page.1"
 done
@@ -202,7 +205,7 @@ for package in "$deb" "$tools_deb"; do
   overridden=$((overridden + count))
 done
 
-echo "$program: $(basename "$deb") holds the tool, its manual page, copyright and changelog;" \
+echo "$program: $(basename "$deb") holds the tool and its engine, their manual pages, copyright and changelog;" \
   "Depends: $(field Depends); Built-Using: $(field Built-Using);" \
   "$(basename "$tools_deb") holds the four commands, their pages and shared package" \
   "(picture: $picture); lintian: clean, $overridden tag(s) overridden"

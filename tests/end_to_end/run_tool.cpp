@@ -20,14 +20,14 @@
 namespace price_correlation::testing {
 namespace {
 
-// Runs `prefix` followed by the tool and its arguments in `directory`.
-tool_run run_command(const std::filesystem::path& directory, const std::string& prefix,
-                     const std::string& arguments) {
+// Runs `prefix` followed by the program and its arguments in `directory`.
+tool_run run_command(const std::filesystem::path& program, const std::filesystem::path& directory,
+                     const std::string& prefix, const std::string& arguments) {
   auto const out = directory.parent_path() / (directory.filename().string() + ".stdout");
   auto const err = directory.parent_path() / (directory.filename().string() + ".stderr");
   // Made absolute before changing directory: under Wine the build's path has no drive
   // letter, and would be looked for on the scratch directory's drive.
-  auto const tool = std::filesystem::absolute(PRICE_CORRELATION_TOOL);
+  auto const tool = std::filesystem::absolute(program);
   auto const previous = std::filesystem::current_path();
   std::filesystem::current_path(directory);
 #ifdef PRICE_CORRELATION_TOOL_EMULATOR
@@ -55,11 +55,16 @@ tool_run run_command(const std::filesystem::path& directory, const std::string& 
 }  // namespace
 
 tool_run run_tool(const std::filesystem::path& directory, const std::string& arguments) {
-  return run_command(directory, "", arguments);
+  return run_command(PRICE_CORRELATION_TOOL, directory, "", arguments);
+}
+
+tool_run run_program(const std::filesystem::path& program, const std::filesystem::path& directory,
+                     const std::string& arguments) {
+  return run_command(program, directory, "", arguments);
 }
 
 tool_run run_tool_under(const std::filesystem::path& directory, const std::string& launcher) {
-  return run_command(directory, launcher + " ", "");
+  return run_command(PRICE_CORRELATION_TOOL, directory, launcher + " ", "");
 }
 
 measured_tool_run run_tool_measured(const std::filesystem::path& directory) {
@@ -74,8 +79,9 @@ measured_tool_run run_tool_measured(const std::filesystem::path& directory) {
     return {run_tool(directory), {}, {}};
   }
   auto const figures = directory.parent_path() / (directory.filename().string() + ".time");
-  auto const run = run_command(
-      directory, gnu_time.string() + " -f \"%M %e\" -o \"" + figures.string() + "\" ", "");
+  auto const run =
+      run_command(PRICE_CORRELATION_TOOL, directory,
+                  gnu_time.string() + " -f \"%M %e\" -o \"" + figures.string() + "\" ", "");
   // The last line: earlier ones tell of a signal that ended the tool.
   std::istringstream lines{read_file(figures)};
   std::string line;

@@ -20,6 +20,10 @@ struct tool_run {
 /// console output is captured in files beside that directory.
 tool_run run_tool(const std::filesystem::path& directory, const std::string& arguments = "");
 
+/// Runs another of the project's programs, built at `program`, as run_tool runs the tool.
+tool_run run_program(const std::filesystem::path& program, const std::filesystem::path& directory,
+                     const std::string& arguments = "");
+
 /// Runs the tool without arguments in `directory`, started by `launcher`: a program and
 /// its arguments, already quoted for the shell, that runs the command after them (strace,
 /// prlimit).

@@ -5,7 +5,7 @@
 # installed commands: the importer turns example/prices.csv into the example's price
 # file, names and dates, the structure is the example's, the report is written, and the
 # picture command finds its package (where gnuplot is).
-#   cmake -DBUILD=dir -DCONFIG=cfg -DPREFIX=dir -DTOOL=bin/x -DCOMMANDS=bin/a;bin/b;...
+#   cmake -DBUILD=dir -DCONFIG=cfg -DPREFIX=dir -DTOOL=bin/x -DENGINE=bin/y -DCOMMANDS=bin/a;...
 #         -DMANUALS=share/man/man1/x.1;... -DHELPERS=share/x/y;... -DPACKAGE=share/x/p
 #         -DSOURCE=dir -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -21,7 +21,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (status ${status}):\n${out}")
 endif()
 
-foreach(installed IN LISTS TOOL COMMANDS MANUALS HELPERS)
+foreach(installed IN LISTS TOOL ENGINE COMMANDS MANUALS HELPERS)
   if(NOT EXISTS ${PREFIX}/${installed})
     file(GLOB_RECURSE found RELATIVE ${PREFIX} ${PREFIX}/*)
     message(FATAL_ERROR "${installed} is not installed; the prefix holds: ${found}")
@@ -93,6 +93,22 @@ endfunction()
 
 run_quietly(${run} "" ${PREFIX}/${TOOL})
 expect_example_files(${run} tool cross.txt distance.txt)
+
+# The installed engine, on the example as a history of its 253 dates, writes the same
+# matrices and the example's dates.
+set(engine_run ${PREFIX}/example_history)
+file(MAKE_DIRECTORY ${engine_run})
+file(STRINGS ${example}/names.txt names)
+file(STRINGS ${example}/dates.txt dates)
+file(STRINGS ${example}/pricesperday.txt days)
+list(JOIN names "\t" header)
+set(history "date\t${header}\n")
+foreach(date day IN ZIP_LISTS dates days)
+  set(history "${history}${date}\t${day}\n")
+endforeach()
+file(WRITE ${engine_run}/history.txt "${history}")
+run_quietly(${engine_run} "" ${PREFIX}/${ENGINE})
+expect_example_files(${engine_run} engine cross.txt distance.txt dates.txt)
 
 # The README's walk-through with the installed commands: import, run, draw.
 if(NOT COMMANDS)

@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: MIT
 # Makes the Windows zip with CPack, unpacks it into a scratch directory as a user would,
-# checks that it holds one folder with the tool, the README, the licence and the manual
-# page as HTML, and that the packed tool, run in a folder holding the bundled example's
-# pricesperday.txt, writes the example's results with Windows line ends.
+# checks that it holds one folder with the tool, the rolling-window engine, the README,
+# the licence and the manual pages as HTML, and that the packed tool, run in a folder
+# holding the bundled example's pricesperday.txt, writes the example's results with
+# Windows line ends, and the packed engine says its version.
 #   cmake -DCPACK=cpack -DCONFIG=CPackConfig.cmake -DWORK=dir -DFOLDER=name -DTOOL=x.exe
-#         -DHTML=page.html|"" -DEMULATOR=wine|"" -DSOURCE=dir -P check_windows_zip.cmake
+#         -DENGINE=y.exe -DHTML=a.html;b.html|"" -DEMULATOR=wine|"" -DSOURCE=dir
+#         -P check_windows_zip.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK})
@@ -27,7 +29,7 @@ if(NOT status EQUAL 0)
 endif()
 
 # Exactly these files, all in the one folder the zip unpacks to.
-set(expected ${TOOL} LICENSE README.md ${HTML})
+set(expected ${TOOL} ${ENGINE} LICENSE README.md ${HTML})
 list(TRANSFORM expected PREPEND ${FOLDER}/)
 list(SORT expected)
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${unpacked} ${unpacked}/*)
@@ -43,12 +45,14 @@ foreach(document IN ITEMS LICENSE README.md)
     message(FATAL_ERROR "the packed ${document} differs from the project's")
   endif()
 endforeach()
-if(HTML)
-  file(READ ${folder}/${HTML} page)
-  if(NOT page MATCHES "<title>PRICE_CORRELATION\\(1\\)</title>" OR NOT page MATCHES "DIAGNOSTICS")
-    message(FATAL_ERROR "${HTML} is not the manual page as HTML")
+foreach(html IN LISTS HTML)
+  string(REPLACE ".html" "" title ${html})
+  string(TOUPPER ${title} title)
+  file(READ ${folder}/${html} page)
+  if(NOT page MATCHES "<title>${title}\\(1\\)</title>" OR NOT page MATCHES "DIAGNOSTICS")
+    message(FATAL_ERROR "${html} is not the manual page as HTML")
   endif()
-endif()
+endforeach()
 
 # The packed tool, started by its path from a folder that holds only the prices.
 set(run ${WORK}/run)
@@ -71,4 +75,9 @@ foreach(result IN ITEMS cross.txt distance.txt)
       "with CR LF line ends")
   endif()
 endforeach()
+execute_process(COMMAND ${EMULATOR} ${folder}/${ENGINE} --version WORKING_DIRECTORY ${run}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status EQUAL 0 OR NOT out MATCHES "^price_correlation_windows [0-9.]+\r?\n$")
+  message(FATAL_ERROR "the packed engine exited ${status}, printing: ${out}")
+endif()
 message(STATUS "${FOLDER}.zip holds ${found}; its tool computes the example")

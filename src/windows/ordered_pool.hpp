@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+// Jobs done on several threads, their results taken in the jobs' order.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace price_correlation {
+
+/// Runs work(j) for j from 0 to jobs − 1 on `threads` threads, and take(j) on the calling
+/// thread in ascending order of j, each once work(j) is done. At most 2 × threads jobs
+/// are done and not yet taken, so what work keeps for take stays bounded. work must not
+/// throw; take may stop the rest by returning false.
+void run_in_order(std::size_t jobs, unsigned threads, const std::function<void(std::size_t)>& work,
+                  const std::function<bool(std::size_t)>& take);
+
+}  // namespace price_correlation

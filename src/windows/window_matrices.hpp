@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// One window's correlation and distance matrices, from the returns of the whole history.
+#pragma once
+
+#include <cstddef>
+
+#include "tables/table.hpp"
+
+namespace price_correlation {
+
+struct window_matrices {
+  table correlation_matrix;
+  table distance_matrix;
+};
+
+/// The matrices of the `returns` returns from column `first_return` of `return_table`:
+/// exactly what the tool computes from that window's prices, since a return depends on
+/// its two prices alone and the moments and sums start again at the window's first day.
+[[nodiscard]] window_matrices compute_window(const table& return_table, std::size_t first_return,
+                                             std::size_t returns);
+
+}  // namespace price_correlation

@@ -1,0 +1,457 @@
+// SPDX-License-Identifier: MIT
+// The built price_correlation_windows, run in a scratch directory: each window's bytes
+// equal to the tool's and to a day-order reference, the same bytes on any number of
+// threads, and every refusal with its message, its status and the outputs untouched.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "files/matrix_writer.hpp"
+#include "run_tool.hpp"
+#include "scratch_directory.hpp"
+#include "stats/logarithm.hpp"
+
+namespace price_correlation {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::as_text_file;
+using testing::read_file;
+using testing::write_file;
+
+// The date `day` days after 2000-01-01, YYYY-MM-DD (days to civil date, proleptic Gregorian).
+std::string date_after(int day) {
+  int const z = day + 10957 + 719468;  // days from 0000-03-01
+  int const era = z / 146097;
+  int const of_era = z - era * 146097;
+  int const year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+  int const day_of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  int const mp = (5 * day_of_year + 2) / 153;
+  int const d = day_of_year - (153 * mp + 2) / 5 + 1;
+  int const m = mp < 10 ? mp + 3 : mp - 9;
+  int const y = year_of_era + era * 400 + (m <= 2 ? 1 : 0);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+  return text;
+}
+
+// A history of `series` random walks on a shared market over `dates` dates, prices with
+// 4 decimals; every `constant`-th series (if any) never moves, for nan correlations.
+struct generated {
+  std::string text;
+  std::vector<std::string> dates;
+  std::vector<std::vector<std::string>> prices;  // [date][series], as written
+};
+
+generated make_history(std::size_t series, std::size_t dates, std::uint64_t seed,
+                       std::size_t constant = 0) {
+  generated history;
+  history.text = "date";
+  for (std::size_t s = 0; s < series; ++s) history.text += "\tS" + std::to_string(s + 1);
+  history.text += '\n';
+  std::uint64_t state = seed;
+  auto const uniform = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+  };
+  std::vector<double> price(series);
+  for (std::size_t s = 0; s < series; ++s) price[s] = 20.0 + 100.0 * (uniform() + 0.5);
+  for (std::size_t d = 0; d < dates; ++d) {
+    double const market = uniform();
+    std::string const date = date_after(static_cast<int>(d + d / 5 * 2));
+    history.dates.push_back(date);
+    history.text += date;
+    std::vector<std::string> row;
+    for (std::size_t s = 0; s < series; ++s) {
+      bool const still = constant != 0 && s % constant == constant - 1;
+      if (d > 0 && !still) price[s] *= 1.0 + 0.02 * (market * (0.5 + 0.01 * double(s)) + uniform());
+      char text[32];
+      std::snprintf(text, sizeof text, "%.4f", price[s]);
+      row.emplace_back(text);
+      history.text += '\t';
+      history.text += text;
+    }
+    history.prices.push_back(std::move(row));
+    history.text += '\n';
+  }
+  return history;
+}
+
+// The matrices of the window of prices from date `first` to `last`, with the operations
+// and order the tool's are defined by, written by the tool's writer.
+std::pair<std::string, std::string> reference_matrices(const generated& history, std::size_t first,
+                                                       std::size_t last) {
+  std::size_t const n = history.prices[0].size();
+  std::size_t const w = last - first;
+  std::vector<std::vector<double>> returns(n, std::vector<double>(w));
+  for (std::size_t s = 0; s < n; ++s) {
+    for (std::size_t t = 0; t < w; ++t) {
+      double const later = natural_log(std::stod(history.prices[first + t + 1][s]));
+      double const earlier = natural_log(std::stod(history.prices[first + t][s]));
+      returns[s][t] = later - earlier;
+    }
+  }
+  auto const count = static_cast<double>(w);
+  std::vector<double> mean(n);
+  std::vector<double> mean_square(n);
+  for (std::size_t s = 0; s < n; ++s) {
+    double sum = 0.0;
+    double squares = 0.0;
+    for (double const r : returns[s]) {
+      sum += r;
+      squares += r * r;
+    }
+    mean[s] = sum / count;
+    mean_square[s] = squares / count;
+  }
+  table rho(n, n);
+  table distance(n, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    rho[i][i] = 1.0;
+    for (std::size_t j = i + 1; j < n; ++j) {
+      double sum = 0.0;
+      for (std::size_t t = 0; t < w; ++t) sum += returns[i][t] * returns[j][t];
+      double const covariance = sum / count - mean[i] * mean[j];
+      double const spread_i = std::sqrt(mean_square[i] - mean[i] * mean[i]);
+      double const spread_j = std::sqrt(mean_square[j] - mean[j] * mean[j]);
+      rho[i][j] = rho[j][i] = covariance / (spread_j * spread_i);
+    }
+  }
+  for (std::size_t k = 0; k < n * n; ++k) {
+    double r = rho.values()[k];
+    if (r > 1.0 && std::isfinite(r)) r = 1.0;
+    double const a = 1.0 - r;
+    distance.values()[k] = std::sqrt(a + a);
+  }
+  return {as_text_file(matrix_text(rho, 3)), as_text_file(matrix_text(distance, 3))};
+}
+
+class windows_run : public testing::scratch_directory {
+ protected:
+  void SetUp() override {
+    scratch_directory::SetUp();
+    testing::set_environment("PRINTF_EXPONENT_DIGITS", nullptr);
+    fs::create_directory(work());
+  }
+  [[nodiscard]] fs::path work() const { return path("work"); }
+  testing::tool_run engine(const std::string& arguments, const fs::path& where) {
+    return testing::run_program(PRICE_CORRELATION_WINDOWS, where, arguments);
+  }
+  testing::tool_run engine(const std::string& arguments = "") { return engine(arguments, work()); }
+};
+
+TEST_F(windows_run, each_window_of_twenty_series_is_the_tools_run_on_its_lines) {
+  generated const history = make_history(20, 400, 42);
+  write_file(work() / "history.txt", history.text);
+  auto const run = engine("--step 37 --matrices --threads 2");
+  ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+  EXPECT_EQ(run.standard_output, "");
+  EXPECT_EQ(run.standard_error, "");
+  // The last window ends at the last date, the others every 37 dates before it.
+  std::size_t windows = 0;
+  for (std::size_t last = 399; last >= 252; last -= 37, ++windows) {
+    SCOPED_TRACE(history.dates[last]);
+    fs::path const tool_dir = path("tool-" + std::to_string(last));
+    fs::create_directory(tool_dir);
+    std::string prices;
+    for (std::size_t d = last - 252; d <= last; ++d) {
+      for (std::size_t s = 0; s < 20; ++s) prices += history.prices[d][s] + (s == 19 ? "\n" : " ");
+    }
+    write_file(tool_dir / "pricesperday.txt", prices);
+    ASSERT_EQ(testing::run_tool(tool_dir).exit_status, 0);
+    fs::path const window = work() / "windows" / history.dates[last];
+    EXPECT_EQ(read_file(window / "cross.txt"), read_file(tool_dir / "cross.txt"));
+    EXPECT_EQ(read_file(window / "distance.txt"), read_file(tool_dir / "distance.txt"));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(work() / "windows"), fs::directory_iterator{}),
+            static_cast<std::ptrdiff_t>(windows));
+
+  // One window, without --step: the same two files and its dates beside them.
+  auto const single = engine("--end " + history.dates[300]);
+  ASSERT_EQ(single.exit_status, 0) << single.standard_error;
+  fs::path const at_300 = work() / "windows" / history.dates[300 - 37 * 0];
+  std::string dates;
+  for (std::size_t d = 48; d <= 300; ++d) dates += history.dates[d] + "\n";
+  EXPECT_EQ(read_file(work() / "dates.txt"), as_text_file(dates));
+  auto const [cross, distance] = reference_matrices(history, 48, 300);
+  EXPECT_EQ(read_file(work() / "cross.txt"), cross);
+  EXPECT_EQ(read_file(work() / "distance.txt"), distance);
+}
+
+// The real prices of the shared data, where the machine has them (they are third-party
+// and never committed): the rows of stock_prices.csv on which all 20 series have a price.
+TEST_F(windows_run, windows_of_a_real_history_are_the_tools_runs_on_their_lines) {
+  fs::path const csv = fs::path{PRICE_CORRELATION_SHARED_DATA} / "stock_prices.csv";
+  if (!fs::exists(csv)) GTEST_SKIP() << csv << " is not on this machine";
+  std::istringstream lines{read_file(csv)};
+  std::string line;
+  std::string history;
+  std::vector<std::string> dates;
+  std::vector<std::string> day_prices;  // each complete row's prices, space-separated
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::vector<std::string> cells;
+    std::istringstream fields{line};
+    for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+    if (line.back() == ',') cells.emplace_back();
+    if (cells.size() != 21) continue;
+    bool complete = true;
+    for (std::string const& cell : cells) complete = complete && !cell.empty();
+    if (!complete) continue;
+    std::string prices;
+    for (std::size_t c = 1; c < 21; ++c) prices += cells[c] + (c == 20 ? "\n" : " ");
+    std::string row = cells[0];
+    for (std::size_t c = 1; c < 21; ++c) row += "\t" + cells[c];
+    history += row + "\n";
+    if (cells[0] != "date") {
+      dates.push_back(cells[0]);
+      day_prices.push_back(prices);
+    }
+  }
+  ASSERT_GT(dates.size(), 1000U);
+  write_file(work() / "history.txt", history);
+  auto const run = engine("--step 211 --matrices --threads 2");
+  ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+  for (std::size_t last = dates.size() - 1; last >= 252; last -= 211 * 3) {
+    SCOPED_TRACE(dates[last]);
+    fs::path const tool_dir = path("tool-" + dates[last]);
+    fs::create_directory(tool_dir);
+    std::string prices;
+    for (std::size_t d = last - 252; d <= last; ++d) prices += day_prices[d];
+    write_file(tool_dir / "pricesperday.txt", prices);
+    ASSERT_EQ(testing::run_tool(tool_dir).exit_status, 0);
+    fs::path const window = work() / "windows" / dates[last];
+    EXPECT_EQ(read_file(window / "cross.txt"), read_file(tool_dir / "cross.txt"));
+    EXPECT_EQ(read_file(window / "distance.txt"), read_file(tool_dir / "distance.txt"));
+    if (last < 252 + 211 * 3) break;
+  }
+}
+
+TEST_F(windows_run, other_sizes_equal_a_day_order_reference) {
+  for (std::size_t const n : {std::size_t{2}, std::size_t{3}, std::size_t{21}, std::size_t{100}}) {
+    for (std::size_t const w : {std::size_t{2}, std::size_t{20}, std::size_t{500}}) {
+      SCOPED_TRACE(::testing::Message() << n << " series, windows of " << w);
+      fs::path const dir = path("n" + std::to_string(n) + "w" + std::to_string(w));
+      fs::create_directory(dir);
+      // Every fourth series of 21 stands still: nan correlations on the way.
+      generated const history = make_history(n, w + 9, n * 1000 + w, n == 21 ? 4 : 0);
+      write_file(dir / "history.txt", history.text);
+      auto const run = engine("--window " + std::to_string(w) + " --step 4 --matrices", dir);
+      ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+      for (std::size_t const last : {w + 8, w + 4, w}) {
+        SCOPED_TRACE(history.dates[last]);
+        auto const [cross, distance] = reference_matrices(history, last - w, last);
+        fs::path const window = dir / "windows" / history.dates[last];
+        EXPECT_EQ(read_file(window / "cross.txt"), cross);
+        EXPECT_EQ(read_file(window / "distance.txt"), distance);
+      }
+    }
+  }
+}
+
+TEST_F(windows_run, bytes_do_not_depend_on_the_threads_and_ranges_join_to_the_whole) {
+  generated const history = make_history(30, 200, 9, 7);
+  write_file(work() / "history.txt", history.text);
+  ASSERT_EQ(engine("--window 20 --step 3 --threads 1").exit_status, 0);
+  std::string const one = read_file(work() / "windows.tsv");
+  ASSERT_EQ(engine("--window 20 --step 3 --threads 8").exit_status, 0);
+  EXPECT_EQ(read_file(work() / "windows.tsv"), one);
+
+  std::istringstream lines{one};
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line + "\n",
+            as_text_file("first_date\tlast_date\tmean_correlation\tfinite_pairs\tmarket_mode\t"
+                         "tree_length\tsurvival\tcentral_series\tcentral_name\n"));
+  // 200 dates, windows of 21 dates every 3: the last ends on the last date.
+  std::vector<std::string> rows;
+  while (std::getline(lines, line)) rows.push_back(line + "\n");
+  ASSERT_EQ(rows.size(), (199 - 20) / 3 + 1);
+  EXPECT_EQ(rows.back().substr(0, 21), history.dates[199 - 20] + "\t" + history.dates[199]);
+  // The first window has no survival; every series of 7 standing still, 4 of them,
+  // leaves 26 moving series and 325 finite pairs of 435.
+  std::vector<std::string> fields;
+  std::istringstream first{rows.front()};
+  for (std::string field; std::getline(first, field, '\t');) fields.push_back(field);
+  ASSERT_EQ(fields.size(), 9U);
+  EXPECT_EQ(fields[3], "325");
+  EXPECT_EQ(fields[6], "");
+
+  // Two ranges, split at a window's last date, give the whole table's lines.
+  std::string const split = history.dates[199 - 3 * 20];
+  ASSERT_EQ(
+      engine("--window 20 --step 3 --threads 3 --end " + history.dates[199 - 3 * 21]).exit_status,
+      0);
+  std::string joined = read_file(work() / "windows.tsv");
+  ASSERT_EQ(engine("--window 20 --step 3 --from " + split).exit_status, 0);
+  std::string later = read_file(work() / "windows.tsv");
+  joined += later.substr(later.find('\n') + 1);
+  EXPECT_EQ(joined, one);
+  // An --end after the last date means the last date.
+  auto const beyond = engine("--window 20 --step 3 --end 2999-12-31");
+  ASSERT_EQ(beyond.exit_status, 0) << beyond.standard_error;
+  EXPECT_EQ(read_file(work() / "windows.tsv"), one);
+}
+
+TEST_F(windows_run, reads_carriage_return_line_ends_and_a_last_line_without_one) {
+  generated const history = make_history(5, 30, 77);
+  write_file(work() / "history.txt", history.text);
+  ASSERT_EQ(engine("--window 20 --step 2").exit_status, 0);
+  std::string const expected = read_file(work() / "windows.tsv");
+  std::string crlf;
+  for (char const c : history.text) crlf += c == '\n' ? std::string{"\r\n"} : std::string(1, c);
+  crlf.resize(crlf.size() - 2);
+  write_file(work() / "history.txt", crlf);
+  auto const run = engine("--window 20 --step 2");
+  ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+  EXPECT_EQ(read_file(work() / "windows.tsv"), expected);
+}
+
+TEST_F(windows_run, refuses_each_bad_history_in_one_line_and_leaves_the_outputs) {
+  std::string const header = "date\tA\tB\n";
+  std::string const good = "2020-01-02\t10\t20\n2020-01-03\t11\t21\n2020-01-06\t12\t20.5\n";
+  struct row {
+    std::string history;
+    std::string arguments;
+    std::string message;  // after "price_correlation_windows: "
+  };
+  std::string const file = (fs::path{"."} / "history.txt").string();
+  std::vector<row> const rows = {
+      {header + good + "2020-02-30\t1\t2\n", "--window 2",
+       file + ": line 5: \"2020-02-30\" is not a date written YYYY-MM-DD"},
+      {header + good + "20200107\t1\t2\n", "--window 2",
+       file + ": line 5: \"20200107\" is not a date written YYYY-MM-DD"},
+      {header + good + "2020-01-06\t1\t2\n", "--window 2",
+       file + ": line 5: 2020-01-06 does not come after 2020-01-06; dates must increase, oldest "
+              "first"},
+      {header + good + "2020-01-01\t1\t2\n", "--window 2",
+       file + ": line 5: 2020-01-01 does not come after 2020-01-06; dates must increase, oldest "
+              "first"},
+      {header + good + "2020-01-07\t1\n", "--window 2",
+       file + ": line 5: holds 2 fields; 3 are needed: the date and one price per series"},
+      {header + good + "2020-01-07\t1\t2\t3\n", "--window 2",
+       file + ": line 5: holds 4 fields; 3 are needed: the date and one price per series"},
+      {header + "\n" + good, "--window 2",
+       file + ": line 2: holds 1 fields; 3 are needed: the date and one price per series"},
+      {header + good + "2020-01-07\t0\t2\n", "--window 2",
+       file + ": line 5: price 1 (A): \"0\" is not a positive decimal number such as 123.45"},
+      {header + good + "2020-01-07\t1\t-2\n", "--window 2",
+       file + ": line 5: price 2 (B): \"-2\" is not a positive decimal number such as 123.45"},
+      {header + good + "2020-01-07\t1e999\t2\n", "--window 2",
+       file + ": line 5: price 1 (A): \"1e999\" is not a positive decimal number such as 123.45"},
+      {header + good + "2020-01-07\tnan\t2\n", "--window 2",
+       file + ": line 5: price 1 (A): \"nan\" is not a positive decimal number such as 123.45"},
+      {header + good + "2020-01-07\t1,5\t2\n", "--window 2",
+       file + ": line 5: price 1 (A): \"1,5\" is not a positive decimal number such as 123.45"},
+      {header + good + "2020-01-07\t\t2\n", "--window 2",
+       file + ": line 5: price 1 (A): \"\" is not a positive decimal number such as 123.45"},
+      {header + good + "2020-01-07\t 1\t2\n", "--window 2",
+       file + ": line 5: price 1 (A): \" 1\" is not a positive decimal number such as 123.45"},
+      {header + good, "--window 1", "--window 1: a window needs 2 returns or more"},
+      {header + good, "--window 3", file + ": holds 3 dates; a window of 3 returns needs 4"},
+      {header + good, "", file + ": holds 3 dates; a window of 252 returns needs 253"},
+      {"date\tA\n2020-01-02\t10\n2020-01-03\t11\n2020-01-06\t12\n", "--window 2",
+       file + ": line 1: names 1 series; 2 or more are needed"},
+      {"day\tA\tB\n" + good, "--window 2",
+       file + ": line 1: the header must start with \"date\" and a tab, then the series' names"},
+      {"", "--window 2", file + ": is empty; it needs a header line"},
+      {header + good, "--window 2 --end 2020-01-03",
+       "--end 2020-01-03: comes before the first window's last date, 2020-01-06"},
+      {header + good, "--window 2 --step 1 --from 2020-01-07",
+       "--from 2020-01-07: no window ends between it and 2020-01-06"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.message);
+    for (char const* name : {"cross.txt", "distance.txt", "dates.txt", "windows.tsv"}) {
+      write_file(work() / name, "earlier\n");
+    }
+    write_file(work() / "history.txt", r.history);
+    auto const run = engine(r.arguments);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(run.standard_error, as_text_file("price_correlation_windows: " + r.message + "\n"));
+    std::size_t entries = 0;
+    for (auto const& entry : fs::directory_iterator(work())) {
+      ++entries;
+      if (entry.path().filename() != "history.txt") {
+        EXPECT_EQ(read_file(entry.path()), "earlier\n") << entry.path();
+      }
+    }
+    EXPECT_EQ(entries, 5U) << "no file is left behind";
+  }
+  // An output that cannot be replaced: nothing is, and no temporary file stays.
+  write_file(work() / "history.txt", header + good);
+  fs::remove(work() / "distance.txt");
+  fs::create_directory(work() / "distance.txt");
+  auto const blocked = engine("--window 2");
+  EXPECT_EQ(blocked.exit_status, 1);
+  EXPECT_EQ(blocked.standard_error,
+            as_text_file("price_correlation_windows: " + (fs::path{"."} / "distance.txt").string() +
+                         ": is a directory; it cannot be replaced by a file\n"));
+  EXPECT_EQ(read_file(work() / "cross.txt"), "earlier\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(work()), fs::directory_iterator{}), 5);
+  fs::remove(work() / "distance.txt");
+
+  fs::remove(work() / "history.txt");
+  auto const missing = engine();
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_EQ(
+      missing.standard_error.rfind("price_correlation_windows: " + file + ": cannot be read: ", 0),
+      0U)
+      << missing.standard_error;
+}
+
+TEST_F(windows_run, a_wrong_command_line_gets_its_reason_and_the_usage) {
+  write_file(work() / "history.txt", "date\tA\tB\n2020-01-02\t10\t20\n2020-01-03\t11\t21\n");
+  std::string const usage =
+      "usage: price_correlation_windows [--window W] [--step S] [--from DATE] [--end DATE] "
+      "[--threads K] [--matrices] [RUN_DIRECTORY]\n";
+  struct row {
+    std::string arguments;
+    std::string message;
+  };
+  std::vector<row> const rows = {
+      {"--window x", "--window x: not a whole number"},
+      {"--window -3", "--window -3: not a whole number"},
+      {"--step 0", "--step 0: must be 1 or more"},
+      {"--threads 0", "--threads 0: must be 1 or more"},
+      {"--step", "--step needs a value"},
+      {"--end 2020-13-01", "--end 2020-13-01: not a date written YYYY-MM-DD"},
+      {"--from 2020-01-03", "--from needs --step"},
+      {"--matrices", "--matrices needs --step"},
+      {"--speed 2", "unknown option --speed"},
+      {"-x", "unknown option -x"},
+      {". .", "one RUN_DIRECTORY at most"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.arguments);
+    auto const run = engine(r.arguments);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.standard_error,
+              as_text_file("price_correlation_windows: " + r.message + "\n" + usage));
+  }
+  auto const help = engine("--help");
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(help.standard_output.rfind(as_text_file(usage), 0), 0U);
+  auto const version = engine("--version");
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.standard_output,
+            as_text_file("price_correlation_windows " PRICE_CORRELATION_VERSION "\n"));
+  // --window=2, and the history of the directory named.
+  fs::create_directory(work() / "run");
+  write_file(work() / "run" / "history.txt",
+             "date\tA\tB\n2020-01-02\t10\t20\n2020-01-03\t11\t21\n2020-01-06\t12\t20.5\n");
+  auto const run = engine("--window=2 run");
+  EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+  EXPECT_TRUE(fs::exists(work() / "run" / "cross.txt"));
+}
+
+}  // namespace
+}  // namespace price_correlation
