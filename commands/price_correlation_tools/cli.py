@@ -9,6 +9,7 @@ import sys
 
 from . import VERSION
 from .run.messages import Refusal, printable, quoted
+from .run.text import name_problem
 
 # What the commands quote and refuse with, from the run's layer.
 __all__ = ["Command", "ArgumentParser", "Refusal", "printable", "quoted", "run_command",
@@ -91,6 +92,15 @@ def run_command(program, body, arguments):
         print(f"{program}: interrupted", file=sys.stderr)
         return 130
     return 0
+
+
+def check_title(parser, title):
+    """A usage error unless TITLE (--title, or None) is one line of visible text."""
+    if title is not None:
+        problem = name_problem(title)
+        if problem:
+            parser.error(f"--title {quoted(title)} {problem}; a title is one line of "
+                         "visible text")
 
 
 class Command:

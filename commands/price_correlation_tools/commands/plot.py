@@ -13,7 +13,6 @@ from ..pictures.palettes import GROUP_COLOURS
 from ..pictures.tree_png import tree_files
 from ..run.files import TOOL_DAYS, TOOL_SERIES, read_run
 from ..run.output import write_together
-from ..run.text import name_problem
 
 PROGRAM = "price_correlation_plot"
 SERIES = TOOL_SERIES
@@ -53,11 +52,7 @@ class Plot(cli.Command):
                                  "RUN_DIRECTORY/tree.png with --tree)")
 
     def check(self, parser, options):
-        if options.title is not None:
-            problem = name_problem(options.title)
-            if problem:
-                parser.error(f"--title {cli.quoted(options.title)} {problem}; a title is "
-                             "one line of visible text")
+        cli.check_title(parser, options.title)
         if options.tree and options.cluster:
             parser.error("--tree draws the tree and --cluster orders the heatmaps; "
                          "give one of them")

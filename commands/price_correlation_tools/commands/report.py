@@ -11,7 +11,6 @@ from ..analysis.structure import find_structure
 from ..report.page import build_page
 from ..run.files import TOOL_DAYS, TOOL_SERIES, read_run
 from ..run.output import write_together
-from ..run.text import name_problem
 
 PROGRAM = "price_correlation_report"
 DESCRIPTION = """\
@@ -44,11 +43,7 @@ class Report(cli.Command):
 
     def check(self, parser, options):
         """A --title that is not one line of visible text is a wrong command line."""
-        if options.title is not None:
-            problem = name_problem(options.title)
-            if problem:
-                parser.error(f"--title {cli.quoted(options.title)} {problem}; a title is "
-                             "one line of visible text")
+        cli.check_title(parser, options.title)
         return options
 
     def run(self, options):

@@ -84,15 +84,8 @@ def read_dates(cells, order, path):
         order = _settle_order(cells, forms, path)
     dates = []
     for (line, text), match in zip(cells, forms):
-        if digits:
-            a, b = int(match.group("a")), int(match.group("b"))
-            month, day = (a, b) if order == "MDY" else (b, a)
-        else:
-            month = match.group("m")
-            month = int(month) if month.isdigit() else MONTHS[month.lower()]
-            day = int(match.group("d"))
         try:
-            dates.append(datetime.date(int(match.group("y")), month, day).isoformat())
+            dates.append(_calendar_date(match, digits, order))
         except ValueError:
             how = f" in the order {order} of --date-order" if digits and order else ""
             raise Refusal(f"{path}: line {line}: {quoted(text)} is no day of the "
@@ -140,12 +133,20 @@ def read_date(text, order):
         if order is None:
             return None, ("may be month/day or day/month; give --date-order MDY or "
                           "--date-order DMY, or write it YYYY-MM-DD")
+    try:
+        return _calendar_date(match, form == "digits", order), None
+    except ValueError:
+        return None, "is no day of the calendar"
+
+
+def _calendar_date(match, digits, order):
+    """The date YYYY-MM-DD of a date form's MATCH; an all-digit one (DIGITS) in ORDER,
+    'MDY' or 'DMY'. ValueError for a day the calendar does not have."""
+    if digits:
+        a, b = int(match.group("a")), int(match.group("b"))
         month, day = (a, b) if order == "MDY" else (b, a)
     else:
         month = match.group("m")
         month = int(month) if month.isdigit() else MONTHS[month.lower()]
         day = int(match.group("d"))
-    try:
-        return datetime.date(int(match.group("y")), month, day).isoformat(), None
-    except ValueError:
-        return None, "is no day of the calendar"
+    return datetime.date(int(match.group("y")), month, day).isoformat()
