@@ -41,9 +41,14 @@ N = 20
 # The series of the nan fixture whose price never moves: every correlation is nan.
 FLAT = 6
 HOSTILE_TITLE = "<b>Title</b> & </title><script>alert(3)</script>"
+# A name that reverses the text after it, and one of 303 characters.
+REVERSING = "\u202eReversed"
+LONG = "A long name " + "x" * 291
 HOSTILE_NAMES = ["<img src=x onerror=alert(1)>", "</script><script>alert(2)</script>",
-                 "\"quoted\" & 'apostrophes'", "&lt;entity&gt; <b>bold</b>"] + \
-                [f"Series {number}" for number in range(5, N + 1)]
+                 "\"quoted\" & 'apostrophes'", "&lt;entity&gt; <b>bold</b>", REVERSING, LONG] + \
+                [f"Series {number}" for number in range(7, N + 1)]
+# The widths the page is read at: a desktop's window and a phone's.
+WIDTHS = {"desktop": 1400, "phone": 390}
 # The printable width of A4 and of Letter, 12 mm margins either side, in CSS pixels.
 PRINT_WIDTHS = {"A4": round((210 - 24) / 25.4 * 96), "Letter": round((215.9 - 24) / 25.4 * 96)}
 
@@ -376,6 +381,53 @@ class ReportInBrowser(unittest.TestCase):
             finally:
                 self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled",
                                             {"value": False})
+        self.each(check)
+
+    def at_width(self, width):
+        """The page laid out WIDTH CSS pixels wide, as a phone's screen is for 390."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": 900, "deviceScaleFactor": 1, "mobile": width < 600})
+
+    def broken_numbers(self):
+        """The numeric cells of every table whose text takes more than one line."""
+        return self.driver.execute_script("""
+            const broken = [];
+            for (const cell of document.querySelectorAll("td.num, th.num")) {
+              if (!cell.checkVisibility()) continue;
+              const range = document.createRange();
+              range.selectNodeContents(cell);
+              // Boxes on one line overlap in height; one below another does not.
+              const rects = Array.from(range.getClientRects()).filter(rect => rect.height > 0);
+              const lowestTop = Math.max(...rects.map(rect => rect.top));
+              const highestBottom = Math.min(...rects.map(rect => rect.bottom));
+              if (lowestTop >= highestBottom - 1)
+                broken.push(cell.closest("table").id + ": " + cell.textContent);
+            }
+            return broken;""")
+
+    def test_no_number_is_broken_across_lines_nor_the_page_wider_than_the_screen(self):
+        def check(fixture):
+            for label, width in WIDTHS.items():
+                self.at_width(width)
+                self.assertEqual(self.broken_numbers()[:5], [], label)
+                laid = self.driver.execute_script("""
+                    const summary = document.querySelector("dl.summary dd");
+                    return [document.documentElement.scrollWidth,
+                            document.documentElement.clientWidth,
+                            summary.getBoundingClientRect().width,
+                            document.documentElement.scrollHeight];""")
+                self.assertLessEqual(laid[0], laid[1], label)
+                # The summary's words get most of the screen's width, on a phone too.
+                self.assertGreater(laid[2], 0.6 * min(width, 1440) - 40, label)
+                if label == "phone" and fixture.title is None:
+                    # Half again the desktop's height, not twice it as before.
+                    self.assertLess(laid[3], 12000)
+                # A number stands right-aligned in figures of one width, its point in
+                # line with the points above and below it.
+                points = self.driver.execute_script("""
+                    return Array.from(document.querySelectorAll("#pairs td.rho .fraction"),
+                      span => Math.round(span.getBoundingClientRect().left)).slice(0, 40);""")
+                self.assertEqual(len(set(points)), 1, label)
         self.each(check)
 
     def test_the_printed_page_cuts_nothing_off_on_a4_or_letter(self):

@@ -12,7 +12,7 @@ import os
 import string
 
 from ..pictures.heatmap import heatmap_svg
-from ..pictures.names import label_box
+from ..pictures.names import label_box, short
 from ..pictures.palettes import GROUP_COLOURS
 from ..pictures.scales import correlation_scale, distance_scale
 from ..pictures.svg import escape
@@ -92,7 +92,8 @@ def _matrices(run, found):
                              run.distance, run, found, d_scale),
         "rho_note": escape(rho_scale.note),
         "d_note": escape(d_scale.note),
-        "series_options": "".join(f'<option value="{series}">{escape(name)}</option>'
+        "series_options": "".join(f'<option value="{series}" title="{escape(name)}">'
+                                  f'{escape(short(name))}</option>'
                                   for series, name in enumerate(run.names)),
         "order_table": "".join(f"<li>{escape(run.names[s])} ({s + 1})</li>"
                                for s in found.order),
