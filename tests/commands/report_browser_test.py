@@ -330,35 +330,65 @@ class ReportInBrowser(unittest.TestCase):
                              f"Showing {N - 1} of {N * (N - 1) // 2} pairs.")
         self.each(check)
 
-    def visible_links(self):
-        return self.driver.execute_script(
-            "return Array.from(document.querySelectorAll('svg.tree .link'))"
-            ".filter(link => { const box = link.getBoundingClientRect(); "
-            "return box.width > 0 || box.height > 0; }).length")
-
-    def test_the_keyboard_reaches_every_control_and_the_switch_adds_35_links(self):
+    def test_the_keyboard_reaches_every_control(self):
         def check(fixture):
             reached = []
-            for _ in range(40):
+            for _ in range(80):
                 ActionChains(self.driver).send_keys(Keys.TAB).perform()
                 active = self.driver.switch_to.active_element
                 reached.append(active.get_attribute("id") or active.get_attribute("data-key"))
-                if reached[-1] == "pmfg-switch":
-                    break
-            self.assertIn("order-clustered", reached)
-            self.assertIn("mark-series", reached)
-            self.assertEqual(reached[-1], "pmfg-switch")
-            self.assertEqual(self.visible_links(), N - 1)
-            ActionChains(self.driver).send_keys(Keys.SPACE).perform()
-            self.assertEqual(self.visible_links(), 3 * (N - 2))
-            ActionChains(self.driver).send_keys(Keys.SPACE).perform()
-            self.assertEqual(self.visible_links(), N - 1)
-            for _ in range(40):
-                ActionChains(self.driver).send_keys(Keys.TAB).perform()
-                reached.append(self.driver.switch_to.active_element.get_attribute("id")
-                               or self.driver.switch_to.active_element.get_attribute("data-key"))
-            for control in ("rho", "d", "pair-filter"):
+            for control in ("order-clustered", "mark-series", "rho", "d", "pair-filter"):
                 self.assertIn(control, reached)
+        self.each(check)
+
+    def test_the_planar_graph_is_drawn_without_crossings_or_links_through_boxes(self):
+        def crosses(p, q, r, s):
+            def side(a, b, c):
+                value = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])
+                return (value > 0) - (value < 0)
+            return side(p, q, r) * side(p, q, s) < 0 and side(r, s, p) * side(r, s, q) < 0
+
+        def through(p, q, box):
+            # The segment sampled finely against the box: an independent check of the
+            # clipping the layout does.
+            left, top, width, height = box
+            return any(left < p[0] + (q[0] - p[0]) * k / 400 < left + width
+                       and top < p[1] + (q[1] - p[1]) * k / 400 < top + height
+                       for k in range(401))
+
+        def check(fixture):
+            drawn = self.driver.execute_script("""
+                const svg = document.getElementById("planar-map");
+                const n = name => Number(name);
+                return {links: Array.from(svg.querySelectorAll(".link"), link => {
+                          const line = link.querySelector("line.seen");
+                          return [n(link.dataset.a), n(link.dataset.b),
+                                  ["x1", "y1", "x2", "y2"].map(k => n(line.getAttribute(k)))];}),
+                        boxes: Array.from(svg.querySelectorAll(".node"), node => {
+                          const rect = node.querySelector("rect");
+                          return [n(node.dataset.s), ["x", "y", "width", "height"].map(
+                            k => n(rect.getAttribute(k)))];})};""")
+            with open(os.path.join(fixture.directory, "pmfg.txt"), encoding="utf-8") as file:
+                kept = {tuple(sorted(int(field) - 1 for field in line.split("\t")[:2]))
+                        for line in file.read().splitlines()[1:]}
+            self.assertEqual({tuple(sorted(link[:2])) for link in drawn["links"]}, kept)
+            self.assertEqual(len(kept), 3 * (N - 2))
+            segments = [(a, b, (x1, y1), (x2, y2)) for a, b, (x1, y1, x2, y2) in drawn["links"]]
+            crossing = [(first[:2], second[:2]) for k, first in enumerate(segments)
+                        for second in segments[k + 1:]
+                        if len({*first[:2], *second[:2]}) == 4
+                        and crosses(first[2], first[3], second[2], second[3])]
+            self.assertEqual(crossing, [])
+            pierced = [(a, b, series) for a, b, p, q in segments
+                       for series, box in drawn["boxes"]
+                       if series not in (a, b) and through(p, q, box)]
+            self.assertEqual(pierced, [])
+            overlapping = [(s, t) for k, (s, first) in enumerate(drawn["boxes"])
+                           for t, second in drawn["boxes"][k + 1:]
+                           if first[0] < second[0] + second[2] and second[0] < first[0] + first[2]
+                           and first[1] < second[1] + second[3]
+                           and second[1] < first[1] + first[3]]
+            self.assertEqual(overlapping, [])
         self.each(check)
 
     def test_without_javascript_the_pictures_and_tables_are_there(self):
@@ -374,10 +404,8 @@ class ReportInBrowser(unittest.TestCase):
                                  N - (fixture.title is not None))
                 # Controls that only a script could serve are not offered.
                 self.assertFalse(self.driver.find_element(By.ID, "mark-series").is_displayed())
-                # The planar graph's switch needs no script.
-                self.assertEqual(self.visible_links(), N - 1)
-                self.driver.find_element(By.ID, "pmfg-switch").click()
-                self.assertEqual(self.visible_links(), 3 * (N - 2))
+                self.assertEqual(len(count(By.CSS_SELECTOR, "svg.tree .link")), N - 1)
+                self.assertEqual(len(count(By.CSS_SELECTOR, "svg.planar .link")), 3 * (N - 2))
             finally:
                 self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled",
                                             {"value": False})

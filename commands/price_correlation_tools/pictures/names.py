@@ -48,10 +48,10 @@ def label_box(name):
     return (text_width + 2 * LABEL_PAD_X, 1.25 * LABEL_POINTS + 2 * LABEL_PAD_Y)
 
 
-def short(name):
-    """A name as a picture or a list shows it: at most LABEL_CHARACTERS characters, the
-    last an ellipsis; the whole name is in the title and the hover text."""
-    return name if len(name) <= LABEL_CHARACTERS else name[:LABEL_CHARACTERS - 1] + "…"
+def short(name, most=LABEL_CHARACTERS):
+    """A name as a picture or a list shows it: at most MOST characters, the last an
+    ellipsis; the whole name is in the title and the hover text."""
+    return name if len(name) <= most else name[:most - 1] + "…"
 
 
 def label_width(names):

@@ -13,6 +13,14 @@ def escape(text):
     return html.escape(str(text), quote=True)
 
 
+def isolated(name):
+    """NAME between the first-strong isolate and its end (U+2068, U+2069), so that a
+    name written right to left, or holding a control that turns the text, cannot turn
+    the text around it in a line that holds it: for hover texts and the PNGs, where no
+    markup can isolate it."""
+    return "\u2068" + name + "\u2069"
+
+
 def number(value):
     """A coordinate, short and exact enough for a picture."""
     text = f"{value:.2f}".rstrip("0").rstrip(".")

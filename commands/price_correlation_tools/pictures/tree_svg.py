@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""The minimum spanning tree as SVG in the tree picture's layout, with the planar
-graph's other links, and the legend of its groups' colours."""
+"""The minimum spanning tree as SVG in the tree picture's layout, and the legend of its
+groups' colours."""
 
 
 from .palettes import GROUP_COLOURS, group_colour_text
@@ -9,8 +9,8 @@ from .svg import escape, number, pair_text
 
 def tree_svg(run, found, layout):
     """The minimum spanning tree as SVG in the tree picture's layout (points, y up,
-    turned to SVG's y down), with the planar graph's other links, hidden until the
-    switch shows them; each node a box holding its name, coloured by its group."""
+    turned to SVG's y down), each node a box holding its name, coloured by its group;
+    and the planar graph's links that are not the tree's."""
     names = run.names
     margin = 6
     width = layout.width + 2 * margin
@@ -28,7 +28,7 @@ def tree_svg(run, found, layout):
              '<title id="tree-title">The minimum spanning tree of the distances</title>',
              f'<desc id="tree-desc">{len(found.tree)} links joining the {len(names)} series, '
              'each about as long as its distance; the tables below list them.</desc>']
-    for group, links, style in (("extra", extra, "pmfg-link"), ("tree", found.tree, "tree-link")):
+    for group, links, style in (("tree", found.tree, "tree-link"),):
         parts.append(f'<g class="links {group}">')
         for a, b in links:
             (x1, y1), (x2, y2) = at(a), at(b)

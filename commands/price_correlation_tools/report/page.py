@@ -14,6 +14,7 @@ import string
 from ..pictures.heatmap import heatmap_svg
 from ..pictures.names import label_box, short
 from ..pictures.palettes import GROUP_COLOURS
+from ..pictures.planar_svg import planar_boxes, planar_svg
 from ..pictures.scales import correlation_scale, distance_scale
 from ..pictures.svg import escape
 from ..pictures.tree_svg import group_legend, tree_svg
@@ -105,8 +106,10 @@ def _tree(run, found):
     graph."""
     layout = found.tree_layout([label_box(name) for name in run.names], len(GROUP_COLOURS))
     tree_picture, extra = tree_svg(run, found, layout)
+    positions = found.planar_layout(planar_boxes(run.names))
     return {
         "tree": tree_picture,
+        "planar": planar_svg(run, found, layout.groups, positions),
         "groups": group_legend(run, layout),
         "tree_count": str(len(found.tree)),
         "extra_count": str(len(extra)),

@@ -40,7 +40,7 @@
     });
   }
   dropTitles("svg.heatmap rect.cell > title");
-  dropTitles("svg.tree .link > title");
+  dropTitles("svg.tree .link > title, svg.planar .link > title");
 
   function placeMaps() {
     maps.forEach(function (svg) {
@@ -114,14 +114,13 @@
     });
   });
 
-  const tree = document.querySelector("svg.tree");
-  if (tree) {
-    tree.addEventListener("mouseover", function (event) {
+  document.querySelectorAll("svg.tree, svg.planar").forEach(function (graph) {
+    graph.addEventListener("mouseover", function (event) {
       const link = event.target.closest(".link");
       if (link) showTip(tips.get(link), event);
     });
-    tree.addEventListener("mouseleave", hideTip);
-  }
+    graph.addEventListener("mouseleave", hideTip);
+  });
 
   // The table of pairs: sorting by rho or d, strongest first, and filtering by name.
   const table = document.getElementById("pairs");
