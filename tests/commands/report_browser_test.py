@@ -210,7 +210,8 @@ class ReportInBrowser(unittest.TestCase):
         def expected(fixture, a, b):
             rho, d = fixture.rho[a][b], fixture.d[a][b]
             not_finite = [text for text in (rho, d) if text in ("nan", "inf", "-inf")]
-            return [f"{fixture.names[a]} with {fixture.names[b]}", f"ρ {rho}, d {d}"] + (
+            return [f"\u2068{fixture.names[a]}\u2069 with \u2068{fixture.names[b]}\u2069",
+                    f"ρ {rho}, d {d}"] + (
                 [f"({', '.join(not_finite)}: not finite)"] if not_finite else [])
 
         def check(fixture):
@@ -328,6 +329,40 @@ class ReportInBrowser(unittest.TestCase):
             self.assertEqual(sorted(map(tuple, shown)), [(a, N - 1) for a in range(N - 1)])
             self.assertEqual(self.driver.find_element(By.ID, "pair-count").text,
                              f"Showing {N - 1} of {N * (N - 1) // 2} pairs.")
+        self.each(check)
+
+    def test_names_are_isolated_and_long_ones_cut_short_in_pictures_and_the_select(self):
+        def check(fixture):
+            found = self.driver.execute_script("""
+                const reversing = arguments[0], long = arguments[1];
+                const open = [];
+                const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+                for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+                  const text = node.textContent, parent = node.parentElement;
+                  if (!text.includes("\u202e") || parent.tagName === "SCRIPT") continue;
+                  const isolated = getComputedStyle(parent).unicodeBidi.includes("isolate") ||
+                    parent.closest("bdi") !== null || parent.tagName === "title" &&
+                    parent.parentElement.closest("text") !== null &&
+                    getComputedStyle(parent.parentElement).unicodeBidi.includes("isolate");
+                  const wrapped = text.split("\u2068\u202eReversed\u2069").join("");
+                  if (!isolated && wrapped.includes("\u202e"))
+                    open.push(parent.tagName + ": " + text.slice(0, 60));
+                }
+                const shown = [];
+                for (const text of document.querySelectorAll("svg text, #mark-series option"))
+                  if (text.firstChild && text.firstChild.textContent.includes("A long name"))
+                    shown.push(text.firstChild.textContent.replace(/[\u2068\u2069]/g, "").length);
+                const option = document.querySelector('#mark-series option[value="5"]');
+                return {open: open, shown: shown, title: option.title,
+                        select: document.getElementById("mark-series").offsetWidth};""",
+                REVERSING, LONG)
+            self.assertEqual(found["open"], [])
+            if fixture.title is not None:
+                # The heatmaps' two axes, the tree, the planar graph and the select.
+                self.assertGreaterEqual(len(found["shown"]), 5)
+                self.assertLessEqual(max(found["shown"]), 24)
+                self.assertEqual(found["title"], LONG)
+                self.assertLess(found["select"], 300)
         self.each(check)
 
     def test_the_keyboard_reaches_every_control(self):

@@ -277,11 +277,13 @@ class Report(unittest.TestCase):
             self.assertEqual(len(re.findall(rf'fill="url\(#{kind}-hatch\)"', svg)), count + 1)
             self.assertEqual(len(re.findall(r'<text class="cell-text"', svg)), count)
         self.assertIn('data-text="inf"', text)
-        # A cell's title is its pair's hover text, which names what is not finite.
+        # A cell's title is its pair's hover text, which names what is not finite; each
+        # name isolated from the words around it.
         cross = matrix_texts(os.path.join(directory, "cross.txt"))
-        cases = [("d", 0, 1, f"1 with 2\nρ {cross[0][1]}, d inf\n(inf: not finite)"),
-                 ("rho", 2, 0, "3 with 1\nρ nan, d nan\n(nan, nan: not finite)"),
-                 ("rho", 0, 3, f"1 with 4\nρ {cross[0][3]}, d " +
+        one, two, three, four = (f"\u2068{k}\u2069" for k in range(1, 5))
+        cases = [("d", 0, 1, f"{one} with {two}\nρ {cross[0][1]}, d inf\n(inf: not finite)"),
+                 ("rho", 2, 0, f"{three} with {one}\nρ nan, d nan\n(nan, nan: not finite)"),
+                 ("rho", 0, 3, f"{one} with {four}\nρ {cross[0][3]}, d " +
                   matrix_texts(os.path.join(directory, "distance.txt"))[0][3])]
         for kind, r, c, hover in cases:
             svg = re.search(f'<svg class="heatmap" id="{kind}-map".*?</svg>', text,
@@ -289,7 +291,7 @@ class Report(unittest.TestCase):
             title = re.search(f'data-r="{r}" data-c="{c}"[^>]*><title>([^<]*)</title>',
                               svg).group(1)
             self.assertEqual(html.unescape(title), hover, (kind, r, c))
-        self.assertIn("left out, for correlations that are not all finite: 3", text)
+        self.assertIn("left out, for correlations that are not all finite: \u20683\u2069", text)
 
     def test_a_run_with_no_finite_correlation_still_gets_its_page(self):
         directory = os.path.join(self.scratch, "flat")

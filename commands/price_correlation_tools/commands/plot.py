@@ -8,7 +8,7 @@ from .. import cli
 from ..analysis.structure import Structure
 from ..pictures.gnuplot import draw
 from ..pictures.matrices_png import check_drawable, matrix_files
-from ..pictures.names import label_box
+from ..pictures.names import label_box, short
 from ..pictures.palettes import GROUP_COLOURS
 from ..pictures.tree_png import tree_files
 from ..run.files import TOOL_DAYS, TOOL_SERIES, read_run
@@ -66,7 +66,7 @@ class Plot(cli.Command):
         check_drawable(run.distance, "distance")
         found = Structure(run)
         if options.tree:
-            layout = found.tree_layout([label_box(name) for name in run.names],
+            layout = found.tree_layout([label_box(short(name)) for name in run.names],
                                        len(GROUP_COLOURS))
             picture, said = draw("tree.gp", *tree_files(run, layout, found.tree))
         else:

@@ -105,10 +105,10 @@ def _names(names, grid):
         y = grid.y(series) + CELL / 2 + 4
         x = grid.x(series) + CELL / 2 + 4
         shown, whole = escape(short(name)), escape(name)
-        parts.append(f'<text class="name row-name" data-s="{series}" '
+        parts.append(f'<text class="name row-name" data-s="{series}" unicode-bidi="isolate" '
                      f'x="{grid.left + grid.size + 5}" '
                      f'y="{number(y)}">{shown}<title>{whole}</title></text>')
-        parts.append(f'<text class="name column-name" data-s="{series}" '
+        parts.append(f'<text class="name column-name" data-s="{series}" unicode-bidi="isolate" '
                      f'transform="translate({number(x)} {grid.top - 5}) rotate(-90)">'
                      f'{shown}<title>{whole}</title></text>')
     parts.append('</g>')

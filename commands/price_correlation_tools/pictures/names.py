@@ -54,6 +54,19 @@ def short(name, most=LABEL_CHARACTERS):
     return name if len(name) <= most else name[:most - 1] + "…"
 
 
+def isolated(name):
+    """NAME between the first-strong isolate and its end (U+2068, U+2069), so that a
+    name written right to left, or holding a control that turns text around, cannot
+    turn the text beside it: for hover texts, lists and the PNGs, where no markup can
+    isolate it."""
+    return "\u2068" + name + "\u2069"
+
+
+def picture_name(name):
+    """NAME as a PNG draws it: cut short and isolated."""
+    return isolated(short(name))
+
+
 def label_width(names):
     """The room an axis label of the report takes, in pixels, for the longest of NAMES
     as shown."""

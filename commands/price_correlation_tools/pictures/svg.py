@@ -5,20 +5,13 @@ pair of series."""
 
 import html
 
+from .names import isolated
 from .palettes import NOT_FINITE_FILL, NOT_FINITE_HATCH
 
 
 def escape(text):
     """TEXT as HTML or SVG text or attribute value: <, >, &, " and ' as references."""
     return html.escape(str(text), quote=True)
-
-
-def isolated(name):
-    """NAME between the first-strong isolate and its end (U+2068, U+2069), so that a
-    name written right to left, or holding a control that turns the text, cannot turn
-    the text around it in a line that holds it: for hover texts and the PNGs, where no
-    markup can isolate it."""
-    return "\u2068" + name + "\u2069"
 
 
 def number(value):
@@ -43,5 +36,5 @@ def pair_text(run, a, b):
     rho, d = run.cross.texts[a][b], run.distance.texts[a][b]
     not_finite = [text for text, matrix in ((rho, run.cross), (d, run.distance))
                   if not matrix.finite(a, b)]
-    return (f"{run.names[a]} with {run.names[b]}\nρ {rho}, d {d}"
+    return (f"{isolated(run.names[a])} with {isolated(run.names[b])}\nρ {rho}, d {d}"
             + (f"\n({', '.join(not_finite)}: not finite)" if not_finite else ""))

@@ -8,7 +8,7 @@ import textwrap
 
 from ..analysis.tree_layout import NOT_FINITE_STRETCH
 from .gnuplot import gnuplot_text, title_lines
-from .names import PIXELS_PER_POINT
+from .names import PIXELS_PER_POINT, picture_name
 from .palettes import GROUP_COLOURS, OTHER_GROUP_COLOUR, group_colour
 
 # The tree's legend shows a bar of the first of these distances that fits.
@@ -84,7 +84,7 @@ def _nodes_and_links(run, layout, links):
         x, y = layout.positions[index]
         box_width, box_height = layout.boxes[index]
         nodes.append(f"{x!r}\t{y!r}\t{box_width / 2!r}\t{box_height / 2!r}\t"
-                     f"{group_colour(layout.groups[index])}\t{gnuplot_text(name)}")
+                     f"{group_colour(layout.groups[index])}\t{gnuplot_text(picture_name(name))}")
     link_lines = []
     for a, b in links:
         (x1, y1), (x2, y2) = layout.positions[a], layout.positions[b]

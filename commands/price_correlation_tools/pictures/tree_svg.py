@@ -4,6 +4,7 @@ groups' colours."""
 
 
 from .palettes import GROUP_COLOURS, group_colour_text
+from .names import isolated, short
 from .svg import escape, number, pair_text
 
 
@@ -47,11 +48,17 @@ def tree_svg(run, found, layout):
         parts.append(f'<g class="node" data-s="{series}"><rect x="{number(x - box_width / 2)}" '
                      f'y="{number(y - box_height / 2)}" width="{number(box_width)}" '
                      f'height="{number(box_height)}" rx="3" fill="{fill}"/>'
-                     f'<text x="{number(x)}" y="{number(y + 3.5)}">'
-                     f'{escape(name)}</text><title>{escape(name)} (series {series + 1}, '
+                     f'<text x="{number(x)}" y="{number(y + 3.5)}" unicode-bidi="isolate">'
+                     f'{escape(short(name))}</text><title>{escape(isolated(name))} '
+                     f'(series {series + 1}, '
                      f'group {layout.groups[series] + 1})</title></g>')
     parts.append('</g></svg>')
     return "".join(parts), extra
+
+
+def _bdi(name):
+    """NAME as markup isolated from the text around it."""
+    return f"<bdi>{escape(name)}</bdi>"
 
 
 def group_legend(run, layout):
@@ -60,12 +67,12 @@ def group_legend(run, layout):
     count = max(layout.groups) + 1
     shown = min(count, len(GROUP_COLOURS))
     entries = [(group_colour_text(group), f"group {group + 1}: "
-                + ", ".join(run.names[s] for s, g in enumerate(layout.groups) if g == group))
+                + ", ".join(_bdi(run.names[s]) for s, g in enumerate(layout.groups) if g == group))
                for group in range(shown)]
     if count > shown:
         entries.append((group_colour_text(shown), f"groups {shown + 1} to {count}: " + ", ".join(
-            run.names[s] for s, g in enumerate(layout.groups) if g >= shown)))
+            _bdi(run.names[s]) for s, g in enumerate(layout.groups) if g >= shown)))
     items = "".join(f'<li><svg class="swatch" viewBox="0 0 12 12" width="12" height="12" '
                     f'aria-hidden="true"><rect x="0.5" y="0.5" width="11" height="11" rx="2" '
-                    f'fill="{colour}"/></svg> {escape(text)}</li>' for colour, text in entries)
+                    f'fill="{colour}"/></svg> {text}</li>' for colour, text in entries)
     return f'<p>{escape(layout.group_rule)}</p><ul class="groups">{items}</ul>'

@@ -12,7 +12,7 @@ import os
 import string
 
 from ..pictures.heatmap import heatmap_svg
-from ..pictures.names import label_box, short
+from ..pictures.names import isolated, label_box, short
 from ..pictures.palettes import GROUP_COLOURS
 from ..pictures.planar_svg import planar_boxes, planar_svg
 from ..pictures.scales import correlation_scale, distance_scale
@@ -94,9 +94,9 @@ def _matrices(run, found):
         "rho_note": escape(rho_scale.note),
         "d_note": escape(d_scale.note),
         "series_options": "".join(f'<option value="{series}" title="{escape(name)}">'
-                                  f'{escape(short(name))}</option>'
+                                  f'{escape(isolated(short(name)))}</option>'
                                   for series, name in enumerate(run.names)),
-        "order_table": "".join(f"<li>{escape(run.names[s])} ({s + 1})</li>"
+        "order_table": "".join(f"<li><bdi>{escape(run.names[s])}</bdi> ({s + 1})</li>"
                                for s in found.order),
     }
 
@@ -104,7 +104,8 @@ def _matrices(run, found):
 def _tree(run, found):
     """The page's fields of the tree, in the tree picture's layout, and the planar
     graph."""
-    layout = found.tree_layout([label_box(name) for name in run.names], len(GROUP_COLOURS))
+    layout = found.tree_layout([label_box(short(name)) for name in run.names],
+                               len(GROUP_COLOURS))
     tree_picture, extra = tree_svg(run, found, layout)
     positions = found.planar_layout(planar_boxes(run.names))
     return {

@@ -6,6 +6,7 @@ import math
 
 from ..analysis.spectrum import RETURNS
 from ..pictures.spectrum_svg import spectrum_svg
+from ..pictures.names import isolated
 from ..pictures.svg import escape
 from .tables import extreme_pairs, link_table, spectrum_table
 
@@ -31,7 +32,7 @@ def summary_html(run, found):
                 + (f": {', '.join(above)}" if above else ""))
         if spectrum.left_out:
             mode += ("; left out, for correlations that are not all finite: "
-                     + ", ".join(run.names[s] for s in spectrum.left_out))
+                     + ", ".join(isolated(run.names[s]) for s in spectrum.left_out))
     else:
         mode = "none: fewer than 2 series have correlations that are all finite"
     length, not_finite_links = found.tree_length()
@@ -42,7 +43,7 @@ def summary_html(run, found):
                            if not_finite_links else ""))
     else:
         tree = "no normalised length: none of its links is finite"
-    tree += (f"; most central series: {run.names[central]} (series {central + 1}), with "
+    tree += (f"; most central series: {isolated(run.names[central])} (series {central + 1}), with "
              f"{found.degrees()[central]} links")
     most, least = extreme_pairs(run)
     return (f'<dl class="summary"><dt>Mean correlation ρ between two series</dt>'
