@@ -259,6 +259,26 @@ class Report(unittest.TestCase):
                 self.assertEqual((sorted(os.listdir(self.scratch)),
                                   sorted(os.listdir(directory))), before)
 
+    def test_the_distance_diagonal_is_drawn_apart_and_the_scale_spans_the_cells_off_it(self):
+        directory = example_run(os.path.join(self.scratch, "example"))
+        svg = re.search('<svg class="heatmap" id="d-map".*?</svg>', self.page_of(directory),
+                        re.S).group(0)
+        fills = {(int(r), int(c)): fill for r, c, fill in re.findall(
+            r'<rect class="cell[^"]*" data-r="(\d+)" data-c="(\d+)"[^>]*fill="([^"]+)"', svg)}
+        self.assertEqual(len(fills), N * N)
+        diagonal = {fills[s, s] for s in range(N)}
+        off = {fill for (r, c), fill in fills.items() if r != c}
+        stops = re.findall(r'<stop offset="[^"]+" stop-color="([^"]+)"', svg)
+        self.assertEqual(len(diagonal), 1)
+        self.assertNotIn(diagonal.pop(), off | set(stops))
+        # The closest pair takes the scale's darkest end, as no self-pair does now.
+        distances = matrix_texts(os.path.join(directory, "distance.txt"))
+        closest = min(((r, c) for r in range(N) for c in range(N) if r != c),
+                      key=lambda pair: float(distances[pair[0]][pair[1]]))
+        first = int(fills[closest][1:3], 16) + int(fills[closest][3:5], 16)
+        self.assertLess(abs(first - (int(stops[0][1:3], 16) + int(stops[0][3:5], 16))), 60)
+        self.assertIn("a series with itself", svg)
+
     def test_not_finite_cells_are_hatched_and_labelled(self):
         directory = example_run(os.path.join(self.scratch, "flat"), ("cross.txt", "distance.txt"))
         for name in ("cross.txt", "distance.txt"):

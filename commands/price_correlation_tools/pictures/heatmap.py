@@ -7,6 +7,7 @@ own."""
 import math
 
 from .names import label_width, short
+from .palettes import SELF_FILL
 from .svg import escape, hatch_pattern, number, pair_text
 
 # The heatmaps' geometry, in SVG user units (CSS pixels at full size).
@@ -71,8 +72,13 @@ def _cells(kind, matrix, run, grid, scale):
         for j in range(count):
             text = matrix.texts[i][j]
             finite = matrix.finite(i, j)
-            fill = scale.colour(matrix.values[i][j]) if finite else f"url(#{kind}-hatch)"
-            parts.append(f'<rect class="cell{"" if finite else " not-finite"}" '
+            # A series' distance to itself is no distance between two series: the
+            # diagonal is drawn apart, in no colour of the scale.
+            own = kind == "d" and i == j and finite
+            fill = SELF_FILL if own else scale.colour(matrix.values[i][j]) if finite \
+                else f"url(#{kind}-hatch)"
+            classes = "cell" + (" self" if own else "") + ("" if finite else " not-finite")
+            parts.append(f'<rect class="{classes}" '
                          f'data-r="{i}" data-c="{j}" data-text="{escape(text)}" '
                          f'x="{grid.x(j)}" y="{grid.y(i)}" width="{CELL}" height="{CELL}" '
                          f'fill="{fill}"><title>{escape(pair_text(run, i, j))}</title>'
@@ -185,5 +191,10 @@ def legend_svg(kind, scale, left, top, width):
     parts.append(f'<rect x="{left}" y="{top + 36}" width="16" height="12" '
                  f'fill="url(#{kind}-hatch)"/><text class="legend-note" x="{left + 22}" '
                  f'y="{top + 46}">not finite (nan, inf or -inf, written in the cell)</text>')
+    if kind == "d":
+        parts.append(f'<rect x="{left + width / 2}" y="{top + 36}" width="16" height="12" '
+                     f'fill="{SELF_FILL}" stroke="#555" stroke-width="0.5"/>'
+                     f'<text class="legend-note" x="{left + width / 2 + 22}" y="{top + 46}">'
+                     'a series with itself, d = 0</text>')
     parts.append('</g>')
     return "".join(parts)
