@@ -9,9 +9,11 @@ made of a name.
 Run by ctest; by hand: /usr/bin/python3 -B tests/commands/report_browser_test.py
 """
 
+import base64
 import datetime
 import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -25,6 +27,7 @@ REPORT = os.path.join(COMMANDS, "price_correlation_report")
 ANALYZE = os.path.join(COMMANDS, "price_correlation_analyze")
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
+PDFTOTEXT = shutil.which("pdftotext")
 
 skip_unless(modules=[("selenium", "python3-selenium"), ("numpy", "python3-numpy"),
                      ("networkx", "python3-networkx")],
@@ -493,6 +496,34 @@ class ReportInBrowser(unittest.TestCase):
                 self.assertEqual(len(set(points)), 1, label)
         self.each(check)
 
+    def test_printed_to_pdf_every_page_of_pairs_has_its_header_and_the_lists_are_open(self):
+        if PDFTOTEXT is None:
+            self.skipTest("pdftotext is not installed (Debian: apt-get install poppler-utils)")
+
+        def check(fixture):
+            # Printing as the browser's own print does: no emulated screen.
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+            printed = self.driver.execute_cdp_cmd("Page.printToPDF", {
+                "paperWidth": 8.27, "paperHeight": 11.69, "printBackground": True})
+            path = os.path.join(fixture.directory, "report.pdf")
+            with open(path, "wb") as file:
+                file.write(base64.b64decode(printed["data"]))
+            text = subprocess.run([PDFTOTEXT, "-layout", path, "-"], check=True,
+                                  capture_output=True, text=True).stdout
+            pages = text.split("\f")
+            started = next(k for k, page in enumerate(pages)
+                           if "Every pair of series" in page)
+            ended = next(k for k, page in enumerate(pages) if "each link saves one" in page)
+            self.assertGreater(ended, started + 1, "the pairs fill more than one page")
+            header = re.compile(r"^\s*a\s+series a\s+b\s+series b\s+ρ\s+d\s*$", re.M)
+            for number in range(started, ended + 1):
+                if re.search(r"^\s*\d+\s.*\d\.\d+\s*$", pages[number], re.M):
+                    self.assertRegex(pages[number], header, f"page {number + 1}")
+            # The clustered order and both lists of links, closed on screen, print.
+            self.assertIn(f"({fixture.order[-1] + 1})", text)
+            self.assertGreaterEqual(len(re.findall(header, text)), ended - started + 1 + 2)
+        self.each(check)
+
     def test_the_printed_page_cuts_nothing_off_on_a4_or_letter(self):
         def check(fixture):
             self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
@@ -512,6 +543,8 @@ class ReportInBrowser(unittest.TestCase):
                     }
                     return [document.documentElement.scrollWidth, page, cut.slice(0, 5)];""")
                 self.assertEqual(cut[2], [], paper)
+                # A number is never broken across lines on paper either.
+                self.assertEqual(self.broken_numbers()[:5], [], paper)
                 self.assertLessEqual(cut[0], cut[1], paper)
             # The printed pictures are whole: neither hidden nor squeezed to nothing.
             self.assertTrue(self.driver.find_element(By.ID, "rho-map").is_displayed())

@@ -122,6 +122,18 @@
     graph.addEventListener("mouseleave", hideTip);
   });
 
+  // A browser that cannot print a closed list open gets the lists opened for print.
+  const closed = [];
+  window.addEventListener("beforeprint", function () {
+    document.querySelectorAll("details:not([open])").forEach(function (details) {
+      details.open = true;
+      closed.push(details);
+    });
+  });
+  window.addEventListener("afterprint", function () {
+    closed.splice(0).forEach(function (details) { details.open = false; });
+  });
+
   // The table of pairs: sorting by rho or d, strongest first, and filtering by name.
   const table = document.getElementById("pairs");
   const body = table.tBodies[0];

@@ -50,10 +50,14 @@ def pairs_table(run):
     return ('<table id="pairs"><caption>Every pair of series, in file order until sorted'
             '</caption><thead><tr><th scope="col" class="num">a</th><th scope="col">series a</th>'
             '<th scope="col" class="num">b</th><th scope="col">series b</th>'
+            # Paper repeats the header on each page, but not its buttons: the
+            # labels stand beside them for print.
             '<th scope="col" class="num" aria-sort="none"><button type="button" class="sort" '
-            'data-key="rho">ρ<span class="arrow"></span></button></th>'
+            'data-key="rho">ρ<span class="arrow"></span></button>'
+            '<span class="print-label" aria-hidden="true">ρ</span></th>'
             '<th scope="col" class="num" aria-sort="none"><button type="button" class="sort" '
-            'data-key="d">d<span class="arrow"></span></button></th>'
+            'data-key="d">d<span class="arrow"></span></button>'
+            '<span class="print-label" aria-hidden="true">d</span></th>'
             f'</tr></thead><tbody>{"".join(rows)}</tbody></table>')
 
 
