@@ -28,6 +28,10 @@ ANALYZE = os.path.join(COMMANDS, "price_correlation_analyze")
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 PDFTOTEXT = shutil.which("pdftotext")
+# npm's axe-core, where .ci/run installs it (or AXE_CORE names its axe.min.js).
+AXE_CORE = os.environ.get("AXE_CORE") or os.path.join(
+    os.path.expanduser("~"), ".cache", "price_correlation", "axe-core", "node_modules",
+    "axe-core", "axe.min.js")
 
 skip_unless(modules=[("selenium", "python3-selenium"), ("numpy", "python3-numpy"),
                      ("networkx", "python3-networkx")],
@@ -366,6 +370,44 @@ class ReportInBrowser(unittest.TestCase):
                 self.assertLessEqual(max(found["shown"]), 24)
                 self.assertEqual(found["title"], LONG)
                 self.assertLess(found["select"], 300)
+        self.each(check)
+
+    def test_axe_core_finds_no_violation_at_either_width(self):
+        if not os.path.isfile(AXE_CORE):
+            print(f"SKIPPED: the accessibility check needs npm's axe-core at {AXE_CORE} "
+                  "(npm install --prefix ~/.cache/price_correlation/axe-core axe-core)")
+            self.skipTest("axe-core is not installed")
+        with open(AXE_CORE, encoding="utf-8") as file:
+            axe = file.read()
+        self.driver.set_script_timeout(120)
+
+        def check(fixture):
+            for label, width in WIDTHS.items():
+                self.at_width(width)
+                # Selenium's script runs outside the page's policy, as an extension's
+                # would: the page itself still allows no script but its own.
+                self.driver.execute_script(axe)
+                found = self.driver.execute_async_script("""
+                    const done = arguments[arguments.length - 1];
+                    axe.run(document, {resultTypes: ["violations"]}).then(
+                      results => done(results.violations.map(violation => violation.id + ": " +
+                        violation.nodes.slice(0, 3).map(node => node.target.join(" "))
+                          .join(", "))),
+                      error => done(["axe failed: " + error]));""")
+                self.assertEqual(found, [], label)
+            # The marked name, the focus ring and a cell's own text, each against white.
+            self.driver.find_element(By.CSS_SELECTOR, "#rho-map text.row-name").click()
+            colours = self.driver.execute_script("""
+                const chosen = document.querySelector("#rho-map .name.chosen");
+                document.getElementById("pair-filter").focus();
+                return [getComputedStyle(chosen).fill,
+                        getComputedStyle(document.activeElement).outlineColor];""")
+            for colour in colours:
+                channels = [int(value) / 255 for value in colour[4:-1].split(",")[:3]]
+                linear = [c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+                          for c in channels]
+                luminance = 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+                self.assertGreaterEqual(1.05 / (luminance + 0.05), 4.5, colour)
         self.each(check)
 
     def test_the_keyboard_reaches_every_control(self):
