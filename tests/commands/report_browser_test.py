@@ -471,6 +471,36 @@ class ReportInBrowser(unittest.TestCase):
             self.assertEqual(overlapping, [])
         self.each(check)
 
+    def test_the_filter_matches_whole_numbers_and_words_and_two_names_find_their_pair(self):
+        fixture = self.fixtures["example"]
+        self.open(fixture)
+        words = [name.lower().split() for name in fixture.names]
+
+        def series(word):
+            return {s for s in range(N) if word == str(s + 1) or any(
+                part == word if word.isdigit() else part.startswith(word)
+                for part in words[s])}
+        cases = [("a number: its series alone, not those it begins", "1", 19),
+                 ("a name", "Banks 10", 19),
+                 ("two names: their pair", "Energy 3 Banks 7", 1),
+                 ("two sectors: the pairs across them, and within each", "energy banks", 25),
+                 ("the start of a word", "Tech", 85),
+                 ("no series", "Gold", 0)]
+        box = self.driver.find_element(By.ID, "pair-filter")
+        for why, text, count in cases:
+            with self.subTest(why):
+                box.clear()
+                box.send_keys(text)
+                shown = self.driver.execute_script(
+                    "return Array.from(document.querySelectorAll('#pairs tbody tr'))"
+                    ".filter(row => !row.hidden).map(row => [Number(row.dataset.a), "
+                    "Number(row.dataset.b)])")
+                found = [series(word) for word in text.lower().split()]
+                expected = sorted((a, b) for a in range(N) for b in range(a + 1, N)
+                                  if all(a in hit or b in hit for hit in found))
+                self.assertEqual(sorted(map(tuple, shown)), expected)
+                self.assertEqual(len(shown), count)
+
     def test_without_javascript_the_pictures_and_tables_are_there(self):
         def check(fixture):
             self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})

@@ -175,13 +175,26 @@
     button.addEventListener("click", function () { sortBy(button.dataset.key); });
   });
 
+  // A word of the filter finds a series by its whole number, or by a word of its name:
+  // a number the whole word, other words its start. A pair stays when each word finds
+  // one of its two series, so that two names find their pair.
+  const nameWords = names.map(function (name) {
+    return name.toLowerCase().split(/\s+/).filter(Boolean);
+  });
+  function finds(word, series) {
+    if (word === String(series + 1)) return true;
+    const number = /^[0-9]+$/.test(word);
+    return nameWords[series].some(function (part) {
+      return number ? part === word : part.startsWith(word);
+    });
+  }
+
   function applyFilter() {
-    const wanted = filter.value.trim().toLowerCase();
+    const words = filter.value.trim().toLowerCase().split(/\s+/).filter(Boolean);
     let visible = 0;
     rows.forEach(function (row) {
       const a = Number(row.dataset.a), b = Number(row.dataset.b);
-      const keep = wanted === "" || [names[a], names[b], String(a + 1), String(b + 1)]
-        .some(function (text) { return text.toLowerCase().indexOf(wanted) !== -1; });
+      const keep = words.every(function (word) { return finds(word, a) || finds(word, b); });
       row.hidden = !keep;
       if (keep) visible += 1;
     });
