@@ -279,6 +279,28 @@ class Report(unittest.TestCase):
         self.assertLess(abs(first - (int(stops[0][1:3], 16) + int(stops[0][3:5], 16))), 60)
         self.assertIn("a series with itself", svg)
 
+    def test_the_summary_counts_in_words_that_agree_and_names_the_lowest_pairs_rightly(self):
+        # One factor: every pair 0.5, one eigenvalue above the band; then five pairs
+        # made negative.
+        directory = os.path.join(self.scratch, "one")
+        os.mkdir(directory)
+        rho = [["1" if i == j else "0.5" for j in range(N)] for i in range(N)]
+
+        def page(rho):
+            write_lines(os.path.join(directory, "cross.txt"),
+                        ["\t".join(row) + "\t" for row in rho])
+            write_lines(os.path.join(directory, "distance.txt"), [
+                "\t".join(f"{(2 * (1 - float(cell))) ** 0.5:.6g}" for cell in row) + "\t"
+                for row in rho])
+            return html.unescape(self.page_of(directory))
+        text = page(rho)
+        self.assertIn("1 eigenvalue above the noise band", text)
+        self.assertIn("the 1 above it is what the series share", text)
+        self.assertIn("The 5 pairs of lowest ρ, the lowest first", text)
+        for k in range(5):
+            rho[k][k + 10] = rho[k + 10][k] = "-0.25"
+        self.assertIn("The 5 most negatively correlated pairs", page(rho))
+
     def test_not_finite_cells_are_hatched_and_labelled(self):
         directory = example_run(os.path.join(self.scratch, "flat"), ("cross.txt", "distance.txt"))
         for name in ("cross.txt", "distance.txt"):

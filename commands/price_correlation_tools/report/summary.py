@@ -11,6 +11,18 @@ from ..pictures.svg import escape
 from .tables import extreme_pairs, link_table, spectrum_table
 
 
+def counted(count, singular, plural=None):
+    """COUNT and the word for that many: "1 eigenvalue", "4 eigenvalues"."""
+    return f"{count} {singular if count == 1 else plural or singular + 's'}"
+
+
+def lowest_caption(run, pairs):
+    """The caption of the pairs of lowest ρ: the most negative, when they all are."""
+    if all(run.cross.values[a][b] < 0 for a, b in pairs):
+        return f"The {len(pairs)} most negatively correlated pairs"
+    return f"The {counted(len(pairs), 'pair')} of lowest ρ, the lowest first"
+
+
 def summary_html(run, found):
     """The summary: the mean correlation, the market mode, the tree, the extreme pairs."""
     mean, not_finite = found.mean_correlation()
@@ -27,7 +39,7 @@ def summary_html(run, found):
                  if place == "above"]
         lower, upper = spectrum.band
         mode = (f"λ1 = {spectrum.eigenvalues[0]:.4g}, {100 * spectrum.shares()[0]:.1f}% of the "
-                f"{len(spectrum.used)} series' variance; {len(above)} eigenvalues above the "
+                f"{len(spectrum.used)} series' variance; {counted(len(above), 'eigenvalue')} above the "
                 f"noise band {lower:.3f} to {upper:.3f}"
                 + (f": {', '.join(above)}" if above else ""))
         if spectrum.left_out:
@@ -38,20 +50,20 @@ def summary_html(run, found):
     length, not_finite_links = found.tree_length()
     central = found.central_series()
     if math.isfinite(length):
-        tree = (f"normalised length {length:.4f}, the mean distance of its {len(found.tree)} "
-                "links" + (f" ({not_finite_links} not finite, left out)"
+        tree = (f"normalised length {length:.4f}, the mean distance of its "
+                f"{counted(len(found.tree), 'link')}" + (f" ({not_finite_links} not finite, left out)"
                            if not_finite_links else ""))
     else:
         tree = "no normalised length: none of its links is finite"
     tree += (f"; most central series: {isolated(run.names[central])} (series {central + 1}), with "
-             f"{found.degrees()[central]} links")
+             f"{counted(found.degrees()[central], 'link')}")
     most, least = extreme_pairs(run)
     return (f'<dl class="summary"><dt>Mean correlation ρ between two series</dt>'
             f'<dd>{escape(mean_text)}</dd><dt>Market mode</dt><dd>{escape(mode)}</dd>'
             f'<dt>Minimum spanning tree</dt><dd>{escape(tree)}</dd></dl>'
             + ('<div class="extremes">'
-               + link_table(run, most, f"The {len(most)} most correlated pairs", "most")
-               + link_table(run, least, f"The {len(least)} least correlated pairs", "least")
+               + link_table(run, most, f"The {counted(len(most), 'pair')} most correlated", "most")
+               + link_table(run, least, lowest_caption(run, least), "least")
                + '</div>' if most else ""))
 
 
@@ -73,6 +85,8 @@ def spectrum_sentence(spectrum):
     used = len(spectrum.used)
     return (f"Were the {used} series independent, the eigenvalues of the correlations of "
             f"their {RETURNS} returns would fall, but for chance, inside the band "
-            f"from {lower:.3f} to {upper:.3f}, (1 ± √(N/T))²; the {above} above it are "
-            "what the series share, the largest, the market mode, "
+            f"from {lower:.3f} to {upper:.3f}, (1 ± √(N/T))²; "
+            + ({0: "none is above it, nothing", 1: "the 1 above it is what"}.get(
+                above, f"the {above} above it are what"))
+            + " the series share, the largest, the market mode, "
             f"{100 * spectrum.shares()[0]:.1f}% of their variance.")
