@@ -301,6 +301,23 @@ class Report(unittest.TestCase):
             rho[k][k + 10] = rho[k + 10][k] = "-0.25"
         self.assertIn("The 5 most negatively correlated pairs", page(rho))
 
+    def test_the_noise_band_of_rho_takes_its_returns_from_the_dates_and_the_tree_a_scale(self):
+        directory = example_run(os.path.join(self.scratch, "example"))
+        # The window's 253 dates give 252 returns; without dates.txt, the tool's 252.
+        for why in ("dates.txt", "no dates.txt"):
+            band, returns = "±0.123", "T = 252"
+            with self.subTest(why):
+                if why == "no dates.txt":
+                    os.remove(os.path.join(directory, "dates.txt"))
+                text = html.unescape(self.page_of(directory))
+                legend = re.search('<svg class="heatmap" id="rho-map".*?</svg>', text,
+                                   re.S).group(0)
+                self.assertIn(f"framed: {band}", legend)
+                self.assertIn(returns, legend)
+                self.assertIn(f"{band} for {returns}", text)
+        tree = re.search('<svg class="tree".*?</svg>', text, re.S).group(0)
+        self.assertRegex(tree, r'class="distance-bar".*a distance of 0\.\d+<')
+
     def test_not_finite_cells_are_hatched_and_labelled(self):
         directory = example_run(os.path.join(self.scratch, "flat"), ("cross.txt", "distance.txt"))
         for name in ("cross.txt", "distance.txt"):

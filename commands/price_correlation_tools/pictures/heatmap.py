@@ -6,6 +6,7 @@ own."""
 
 import math
 
+from ..analysis.spectrum import RETURNS
 from .names import label_width, short
 from .palettes import SELF_FILL
 from .svg import escape, hatch_pattern, number, pair_text
@@ -33,6 +34,12 @@ class _Grid:
         return self.top + self.position[series] * CELL
 
 
+def returns_count(run):
+    """How many returns each correlation of RUN is over: one fewer than its dates where
+    dates.txt says, else the tool's 252."""
+    return len(run.dates) - 1 if run.dates is not None else RETURNS
+
+
 def heatmap_svg(kind, caption, matrix, run, found, scale):
     """One matrix as an SVG heatmap in the clustered order of FOUND: cells with their
     text in data-text and a title, names on both axes, the dendrogram on the left, a
@@ -42,7 +49,7 @@ def heatmap_svg(kind, caption, matrix, run, found, scale):
     grid = _Grid(found.order, DENDROGRAM_WIDTH + 8, labels + 6)
     width = grid.left + grid.size + 6 + labels + 4
     legend_top = grid.top + grid.size + 16
-    height = legend_top + 64
+    height = legend_top + 70
     parts = [f'<svg class="heatmap" id="{kind}-map" viewBox="0 0 {width} {height}" '
              f'width="{width}" height="{height}" role="img" aria-labelledby="{kind}-title '
              f'{kind}-desc" data-left="{grid.left}" data-top="{grid.top}" '
@@ -58,7 +65,7 @@ def heatmap_svg(kind, caption, matrix, run, found, scale):
              f'x="{grid.left}" y="{grid.top}" width="{CELL}" height="{grid.size}"/></g>',
              _names(run.names, grid),
              _dendrogram(found.joins, grid),
-             legend_svg(kind, scale, grid.left, legend_top, grid.size),
+             legend_svg(kind, scale, grid.left, legend_top, grid.size, returns_count(run)),
              hatch_pattern(kind),
              '</svg>']
     return "".join(parts)
@@ -174,8 +181,10 @@ def _dendrogram(joins, grid):
     return "".join(parts)
 
 
-def legend_svg(kind, scale, left, top, width):
-    """A heatmap's legend: the colour bar of SCALE with its ticks, and the hatched swatch."""
+def legend_svg(kind, scale, left, top, width, returns=RETURNS):
+    """A heatmap's legend: the colour bar of SCALE with its ticks, and the hatched swatch;
+    on the correlations' bar, the band ±1.96/√RETURNS in which the correlation of two
+    independent series falls 95 % of the time."""
     low, high = scale.stops[0][0], scale.stops[-1][0]
     stops = "".join(f'<stop offset="{number(100 * (value - low) / (high - low))}%" '
                     f'stop-color="{colour}"/>' for value, colour in scale.stops)
@@ -188,6 +197,16 @@ def legend_svg(kind, scale, left, top, width):
         parts.append(f'<line x1="{number(x)}" y1="{top + 12}" x2="{number(x)}" '
                      f'y2="{top + 16}" stroke="#555"/><text class="tick" x="{number(x)}" '
                      f'y="{top + 27}">{tick:.3g}</text>')
+    if kind == "rho":
+        band = 1.96 / math.sqrt(returns)
+        x1, x2 = (left + width * (value - low) / (high - low) for value in (-band, band))
+        parts.append(f'<g class="noise"><rect x="{number(x1)}" y="{top - 3}" '
+                     f'width="{number(x2 - x1)}" height="18" fill="none" stroke="#000" '
+                     f'stroke-width="1.5"/><title>95 % of the correlations of independent '
+                     f'series over {returns} returns fall within ±1.96/√{returns} = '
+                     f'±{band:.3f}</title></g><text class="legend-note" x="{left}" '
+                     f'y="{top + 62}">framed: ±{band:.3f}, where two '
+                     f'independent series fall 95 % of the time (T = {returns})</text>')
     parts.append(f'<rect x="{left}" y="{top + 36}" width="16" height="12" '
                  f'fill="url(#{kind}-hatch)"/><text class="legend-note" x="{left + 22}" '
                  f'y="{top + 46}">not finite (nan, inf or -inf, written in the cell)</text>')

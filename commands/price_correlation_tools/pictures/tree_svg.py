@@ -5,6 +5,7 @@ groups' colours."""
 
 from .palettes import GROUP_COLOURS, group_colour_text
 from .names import isolated, short
+from .tree_png import BAR_DISTANCES
 from .svg import escape, number, pair_text
 
 
@@ -15,7 +16,8 @@ def tree_svg(run, found, layout):
     names = run.names
     margin = 6
     width = layout.width + 2 * margin
-    height = layout.height + 2 * margin
+    # Room below the tree for its scale: a bar of a distance, as the tree's PNG has.
+    height = layout.height + 2 * margin + 30
 
     def at(series):
         x, y = layout.positions[series]
@@ -52,7 +54,19 @@ def tree_svg(run, found, layout):
                      f'{escape(short(name))}</text><title>{escape(isolated(name))} '
                      f'(series {series + 1}, '
                      f'group {layout.groups[series] + 1})</title></g>')
-    parts.append('</g></svg>')
+    parts.append('</g>')
+    bar = next((distance for distance in BAR_DISTANCES
+                if distance * layout.points_per_distance <= width / 3), BAR_DISTANCES[-1])
+    length = bar * layout.points_per_distance
+    y = height - 14
+    parts.append(f'<g class="distance-bar"><line x1="{margin}" y1="{number(y)}" '
+                 f'x2="{number(margin + length)}" y2="{number(y)}" stroke="#000" '
+                 f'stroke-width="2"/><line x1="{margin}" y1="{number(y - 4)}" x2="{margin}" '
+                 f'y2="{number(y + 4)}" stroke="#000"/><line x1="{number(margin + length)}" '
+                 f'y1="{number(y - 4)}" x2="{number(margin + length)}" y2="{number(y + 4)}" '
+                 f'stroke="#000"/><text class="legend-note" x="{number(margin + length + 6)}" '
+                 f'y="{number(y + 4)}">a distance of {bar:g}</text></g>')
+    parts.append('</svg>')
     return "".join(parts), extra
 
 

@@ -8,10 +8,11 @@ Series names and the title are users' text: each goes through escape() or
 script_json() on its way into the page, never as markup.
 """
 
+import math
 import os
 import string
 
-from ..pictures.heatmap import heatmap_svg
+from ..pictures.heatmap import heatmap_svg, returns_count
 from ..pictures.names import isolated, label_box, short
 from ..pictures.palettes import GROUP_COLOURS
 from ..pictures.planar_svg import planar_boxes, planar_svg
@@ -41,6 +42,12 @@ def page_data(run, found):
     """What the page's script reads: the names and the clustered order (0-based series,
     top to bottom). Its hover texts are the pictures' own titles."""
     return {"names": run.names, "order": found.order}
+
+
+def noise_band_text(run):
+    """The band of the correlations of independent series, for the page's words."""
+    returns = returns_count(run)
+    return f"±{1.96 / math.sqrt(returns):.3f} for T = {returns}"
 
 
 def window_text(run):
@@ -75,6 +82,7 @@ def build_page(title, generator, run, found):
         "pair_count": str(count * (count - 1) // 2),
         "spectrum": spectrum_figure(found.spectrum),
         "spectrum_sentence": escape(spectrum_sentence(found.spectrum)),
+        "noise_band": escape(noise_band_text(run)),
         "pairs": pairs_table(run),
         "downloads": run_downloads(run, found),
     }

@@ -62,7 +62,7 @@ def summary_html(run, found):
             f'<dd>{escape(mean_text)}</dd><dt>Market mode</dt><dd>{escape(mode)}</dd>'
             f'<dt>Minimum spanning tree</dt><dd>{escape(tree)}</dd></dl>'
             + ('<div class="extremes">'
-               + link_table(run, most, f"The {counted(len(most), 'pair')} most correlated", "most")
+               + link_table(run, most, f"The {len(most)} most correlated pair{'' if len(most) == 1 else 's'}", "most")
                + link_table(run, least, lowest_caption(run, least), "least")
                + '</div>' if most else ""))
 
