@@ -10,7 +10,9 @@ Run by ctest; by hand: /usr/bin/python3 -B tests/commands/report_browser_test.py
 """
 
 import base64
+import csv
 import datetime
+import io
 import json
 import os
 import re
@@ -18,6 +20,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+from xml.etree import ElementTree
 
 from fixtures import COMMANDS, EXAMPLE, example_run, matrix_texts, skip_unless, write_lines, \
     write_matrix
@@ -501,6 +504,45 @@ class ReportInBrowser(unittest.TestCase):
                 self.assertEqual(sorted(map(tuple, shown)), expected)
                 self.assertEqual(len(shown), count)
 
+    def saved(self, selector):
+        """(file name, text) of what the button SELECTOR saves, caught at its Blob."""
+        self.driver.execute_script("""
+            window.savedFiles = []; window.savedNames = [];
+            URL.createObjectURL = blob => { window.savedFiles.push(blob); return "about:blank"; };
+            HTMLAnchorElement.prototype.click = function () {
+              window.savedNames.push(this.download); };""")
+        self.driver.find_element(By.CSS_SELECTOR, selector).click()
+        return self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            window.savedFiles[0].text().then(text => done([window.savedNames[0], text]));""")
+
+    def test_each_picture_saves_as_svg_and_the_pairs_as_csv_as_shown(self):
+        def check(fixture):
+            for picture in ("rho-map", "d-map", "tree-map", "planar-map", "spectrum-map"):
+                name, text = self.saved(f'button.save[data-svg="{picture}"]')
+                self.assertEqual(name, f"{picture}.svg")
+                # A standalone picture: well formed, with its style inside it.
+                root = ElementTree.fromstring(text)
+                self.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg")
+                self.assertEqual(root.get("id"), picture)
+                self.assertIn("font-variant-numeric", text)
+            self.driver.find_element(By.CSS_SELECTOR, 'button.sort[data-key="rho"]').click()
+            self.driver.find_element(By.ID, "pair-filter").send_keys(str(N))
+            name, text = self.saved("#save-pairs")
+            self.assertEqual(name, "pairs.csv")
+            rows = list(csv.reader(io.StringIO(text)))
+            self.assertEqual(rows[0], ["a", "series a", "b", "series b", "rho", "d"])
+            shown = [[int(a) - 1, int(b) - 1] for a, _, b, _, _, _ in rows[1:]]
+            expected = sorted(([a, N - 1] for a in range(N - 1)),
+                              key=lambda pair: (fixture.rho[pair[0]][pair[1]] == "nan",
+                                                -float(fixture.rho[pair[0]][pair[1]])))
+            self.assertEqual(shown, expected)
+            self.assertEqual([row[1] for row in rows[1:]],
+                             [fixture.names[a] for a, _ in expected])
+            self.assertEqual([row[4] for row in rows[1:]],
+                             [fixture.rho[a][b] for a, b in expected])
+        self.each(check)
+
     def test_without_javascript_the_pictures_and_tables_are_there(self):
         def check(fixture):
             self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
@@ -545,6 +587,7 @@ class ReportInBrowser(unittest.TestCase):
 
     def test_no_number_is_broken_across_lines_nor_the_page_wider_than_the_screen(self):
         def check(fixture):
+            heights = {}
             for label, width in WIDTHS.items():
                 self.at_width(width)
                 self.assertEqual(self.broken_numbers()[:5], [], label)
@@ -557,9 +600,10 @@ class ReportInBrowser(unittest.TestCase):
                 self.assertLessEqual(laid[0], laid[1], label)
                 # The summary's words get most of the screen's width, on a phone too.
                 self.assertGreater(laid[2], 0.6 * min(width, 1440) - 40, label)
+                heights[label] = laid[3]
                 if label == "phone" and fixture.title is None:
                     # Half again the desktop's height, not twice it as before.
-                    self.assertLess(laid[3], 12000)
+                    self.assertLess(heights["phone"], 1.6 * heights["desktop"])
                 # A number stands right-aligned in figures of one width, its point in
                 # line with the points above and below it.
                 points = self.driver.execute_script("""

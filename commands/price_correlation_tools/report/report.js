@@ -202,4 +202,50 @@
   }
   filter.addEventListener("input", applyFilter);
   applyFilter();
+
+  // Saving: a picture as a standalone SVG with the page's style inside it, and the pairs
+  // as CSV, in the order and with the filter the table has now.
+  function save(name, type, text) {
+    const link = document.createElement("a");
+    link.download = name;
+    link.href = URL.createObjectURL(new Blob([text], { type: type }));
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  }
+
+  function svgText(id) {
+    // The copy keeps its SVG namespace, which the serializer writes out.
+    const copy = document.getElementById(id).cloneNode(true);
+    const style = document.createElementNS(copy.namespaceURI, "style");
+    style.textContent = document.querySelector("head style").textContent;
+    copy.insertBefore(style, copy.firstChild);
+    return new XMLSerializer().serializeToString(copy) + "\n";
+  }
+
+  function csvField(text) {
+    return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
+  }
+
+  function pairsCsv() {
+    const lines = [["a", "series a", "b", "series b", "rho", "d"].join(",")];
+    Array.from(body.rows).forEach(function (row) {
+      if (row.hidden) return;
+      const a = Number(row.dataset.a), b = Number(row.dataset.b);
+      lines.push([String(a + 1), names[a], String(b + 1), names[b],
+                  row.querySelector("td.rho").textContent,
+                  row.querySelector("td.d").textContent].map(csvField).join(","));
+    });
+    return lines.join("\r\n") + "\r\n";
+  }
+
+  document.querySelectorAll("button.save").forEach(function (button) {
+    button.addEventListener("click", function () {
+      if (button.dataset.svg) {
+        save(button.dataset.svg + ".svg", "image/svg+xml", svgText(button.dataset.svg));
+      } else {
+        save("pairs.csv", "text/csv", pairsCsv());
+      }
+    });
+  });
 }());

@@ -73,7 +73,8 @@ def spectrum_figure(spectrum):
         return ""
     return ('<div class="spectrum-box"><figure>' + spectrum_svg(spectrum)
             + '<figcaption>Bars above the band are orange, those inside it grey, those '
-            'below it blue.</figcaption></figure>' + spectrum_table(spectrum) + '</div>')
+            'below it blue. <button type="button" class="save" data-svg="spectrum-map" '
+            'data-needs-script hidden>Save as SVG</button></figcaption></figure>' + spectrum_table(spectrum) + '</div>')
 
 
 def spectrum_sentence(spectrum):
