@@ -223,6 +223,8 @@ class CommandLine(Scratch):
         cross[3][6] = "0.123"
         write_matrix(os.path.join(asymmetric, "cross.txt"), cross)
         dated = write_run(os.path.join(self.scratch, "dated"), dates=["2024-01-02"])
+        with open(os.path.join(good, "groups.txt"), "w", encoding="utf-8") as file:
+            file.write("Gold\tMetals\n")
         # A PATH with gnuplot alone, and one with nothing.
         only_gnuplot = os.path.join(self.scratch, "only-gnuplot")
         os.mkdir(only_gnuplot)
@@ -236,6 +238,11 @@ class CommandLine(Scratch):
             {"why": "the tree and the clustered heatmaps at once",
              "arguments": ["--tree", "--cluster", good], "status": 2,
              "says": "--tree draws the tree and --cluster orders the heatmaps"},
+            {"why": "groups without the tree", "arguments": ["--groups", "groups.txt", good],
+             "status": 2, "says": "--groups colours the tree's nodes; give it with --tree"},
+            {"why": "groups of a series there is not",
+             "arguments": ["--tree", "--groups", os.path.join(good, "groups.txt"), good],
+             "status": 1, "says": "groups.txt: line 1: 'Gold' is no series' name"},
             {"why": "an option it does not know", "arguments": ["--colour", good],
              "status": 2, "says": "unrecognized arguments: --colour"},
             {"why": "three paths", "arguments": [good, "a.png", "b.png"], "status": 2,

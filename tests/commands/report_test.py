@@ -318,6 +318,46 @@ class Report(unittest.TestCase):
         tree = re.search('<svg class="tree".*?</svg>', text, re.S).group(0)
         self.assertRegex(tree, r'class="distance-bar".*a distance of 0\.\d+<')
 
+    def test_groups_from_a_file_colour_the_strips_the_tree_and_the_legend(self):
+        directory = example_run(os.path.join(self.scratch, "example"))
+        with open(os.path.join(EXAMPLE, "names.txt"), encoding="utf-8") as file:
+            names = file.read().splitlines()
+        sectors = [name.split()[0] for name in names]
+        groups = os.path.join(self.scratch, "groups.txt")
+        write_lines(groups, [f"{name}\t{sector}" for name, sector in zip(names, sectors)])
+        text = self.page_of(directory, "--groups", groups)
+        colours = {}
+        for series, fill in re.findall(r'<rect class="strip-row" data-s="(\d+)"[^>]*fill="([^"]+)"',
+                                       text):
+            colours.setdefault(sectors[int(series)], set()).add(fill)
+        # Each sector one colour, each its own; the tree's nodes take them too.
+        self.assertEqual(len(colours), 4)
+        self.assertTrue(all(len(fills) == 1 for fills in colours.values()))
+        self.assertEqual(len(set.union(*colours.values())), 4)
+        tree = re.search('<svg class="tree".*?</svg>', text, re.S).group(0)
+        for series, fill in re.findall(r'<g class="node" data-s="(\d+)"><rect [^>]*fill="([^"]+)"',
+                                       tree):
+            self.assertEqual({fill}, colours[sectors[int(series)]])
+        self.assertIn("<bdi>Energy 1</bdi>", text)
+        self.assertIn("Energy: <bdi>", text)
+        # Each refusal one line, and no page.
+        cases = [("no tab", "Energy 1 Energy", "line 1: 'Energy 1 Energy' is not a name, "
+                  "a tab and a group"),
+                 ("no such series", "Gold 1\tGold", "line 1: 'Gold 1' is no series' name"),
+                 ("twice", "Energy 1\tA\nEnergy 1\tB", "line 2: 'Energy 1' has a group "
+                  "already, on line 1"),
+                 ("a series left out", "Energy 1\tA", "no group for series 2 'Energy 2' and "
+                  "18 more")]
+        os.remove(os.path.join(directory, "report.html"))
+        for why, lines, message in cases:
+            with self.subTest(why):
+                write_lines(groups, lines.split("\n"))
+                status, out, err = run_report("--groups", groups, directory)
+                self.assertEqual((status, out), (1, ""))
+                self.assertEqual(err.count("\n"), 1)
+                self.assertIn(f"{groups}: {message}", err)
+                self.assertFalse(os.path.exists(os.path.join(directory, "report.html")))
+
     def test_not_finite_cells_are_hatched_and_labelled(self):
         directory = example_run(os.path.join(self.scratch, "flat"), ("cross.txt", "distance.txt"))
         for name in ("cross.txt", "distance.txt"):

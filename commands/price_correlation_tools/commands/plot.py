@@ -12,6 +12,7 @@ from ..pictures.names import label_box, short
 from ..pictures.palettes import GROUP_COLOURS
 from ..pictures.tree_png import tree_files
 from ..run.files import TOOL_DAYS, TOOL_SERIES, read_run
+from ..run.groups import read_groups
 from ..run.output import write_together
 
 PROGRAM = "price_correlation_plot"
@@ -41,6 +42,9 @@ class Plot(cli.Command):
                                  "clustering of the distances, its tree beside them")
         parser.add_argument("--tree", action="store_true",
                             help="draw the minimum spanning tree of the distances instead")
+        parser.add_argument("--groups", metavar="FILE",
+                            help="with --tree, the series' groups for the nodes' colours, a "
+                                 "name, a tab and a group a line (default: the clustering's)")
         parser.add_argument("run_directory", nargs="?", default=".", metavar="RUN_DIRECTORY",
                             help="where cross.txt and distance.txt are (default: .)")
         parser.add_argument("output", nargs="?", metavar="OUTPUT.png",
@@ -51,6 +55,8 @@ class Plot(cli.Command):
         if options.tree and options.cluster:
             parser.error("--tree draws the tree and --cluster orders the heatmaps; "
                          "give one of them")
+        if options.groups is not None and not options.tree:
+            parser.error("--groups colours the tree's nodes; give it with --tree")
         if options.output is not None and not options.output.lower().endswith(".png"):
             parser.error(f"the picture is a PNG: {cli.quoted(options.output)} does not end "
                          "in .png; name it NAME.png")
@@ -68,6 +74,8 @@ class Plot(cli.Command):
         if options.tree:
             layout = found.tree_layout([label_box(short(name)) for name in run.names],
                                        len(GROUP_COLOURS))
+            if options.groups:
+                layout = layout.grouped(read_groups(options.groups, run.names))
             picture, said = draw("tree.gp", *tree_files(run, layout, found.tree))
         else:
             if options.cluster:

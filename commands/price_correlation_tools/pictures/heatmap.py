@@ -7,8 +7,8 @@ own."""
 import math
 
 from ..analysis.spectrum import RETURNS
-from .names import label_width, short
-from .palettes import SELF_FILL
+from .names import isolated, label_width, short
+from .palettes import SELF_FILL, group_colour_text
 from .svg import escape, hatch_pattern, number, pair_text
 
 # The heatmaps' geometry, in SVG user units (CSS pixels at full size).
@@ -40,20 +40,22 @@ def returns_count(run):
     return len(run.dates) - 1 if run.dates is not None else RETURNS
 
 
-def heatmap_svg(kind, caption, matrix, run, found, scale):
+def heatmap_svg(kind, caption, matrix, run, found, scale, groups=None):
     """One matrix as an SVG heatmap in the clustered order of FOUND: cells with their
     text in data-text and a title, names on both axes, the dendrogram on the left, a
-    legend below. Each cell's title is the pair's hover text."""
+    legend below; with GROUPS (a file's Groups), a strip of each series' group colour
+    between the cells and its names. Each cell's title is the pair's hover text."""
     count = run.count
     labels = label_width(run.names)
-    grid = _Grid(found.order, DENDROGRAM_WIDTH + 8, labels + 6)
-    width = grid.left + grid.size + 6 + labels + 4
+    gap = 5 if groups is None else 13
+    grid = _Grid(found.order, DENDROGRAM_WIDTH + 8, labels + gap + 1)
+    width = grid.left + grid.size + gap + 1 + labels + 4
     legend_top = grid.top + grid.size + 16
     height = legend_top + 70
     parts = [f'<svg class="heatmap" id="{kind}-map" viewBox="0 0 {width} {height}" '
              f'width="{width}" height="{height}" role="img" aria-labelledby="{kind}-title '
              f'{kind}-desc" data-left="{grid.left}" data-top="{grid.top}" '
-             f'data-cell="{CELL}">',
+             f'data-cell="{CELL}" data-gap="{gap}">',
              f'<title id="{kind}-title">{escape(caption)}</title>',
              f'<desc id="{kind}-desc">Heatmap of {count} by {count} cells, rows and columns '
              'in the clustered order; the table of all pairs below gives every value.</desc>',
@@ -63,7 +65,8 @@ def heatmap_svg(kind, caption, matrix, run, found, scale):
              f'<g class="mark"><rect class="mark-row" x="{grid.left}" y="{grid.top}" '
              f'width="{grid.size}" height="{CELL}"/><rect class="mark-column" '
              f'x="{grid.left}" y="{grid.top}" width="{CELL}" height="{grid.size}"/></g>',
-             _names(run.names, grid),
+             _names(run.names, grid, gap),
+             _strips(run, grid, groups),
              _dendrogram(found.joins, grid),
              legend_svg(kind, scale, grid.left, legend_top, grid.size, returns_count(run)),
              hatch_pattern(kind),
@@ -110,7 +113,23 @@ def _cell_texts(matrix, grid):
     return "".join(parts)
 
 
-def _names(names, grid):
+def _strips(run, grid, groups):
+    """The colour of each series' group beside its row's and above its column's name."""
+    if groups is None:
+        return ""
+    parts = ['<g class="strips">']
+    for series, name in enumerate(run.names):
+        colour = group_colour_text(groups.groups[series])
+        title = f"<title>{escape(isolated(name))}: {escape(isolated(groups.names[groups.groups[series]]))}</title>"
+        parts.append(f'<rect class="strip-row" data-s="{series}" x="{grid.left + grid.size + 2}" '
+                     f'y="{grid.y(series)}" width="7" height="{CELL}" fill="{colour}">{title}</rect>'
+                     f'<rect class="strip-column" data-s="{series}" x="{grid.x(series)}" '
+                     f'y="{grid.top - 9}" width="{CELL}" height="7" fill="{colour}">{title}</rect>')
+    parts.append('</g>')
+    return "".join(parts)
+
+
+def _names(names, grid, gap=5):
     """The names, cut short, on the right of the rows and above the columns, each with
     its whole name as title."""
     parts = ['<g class="names">']
@@ -119,10 +138,10 @@ def _names(names, grid):
         x = grid.x(series) + CELL / 2 + 4
         shown, whole = escape(short(name)), escape(name)
         parts.append(f'<text class="name row-name" data-s="{series}" unicode-bidi="isolate" '
-                     f'x="{grid.left + grid.size + 5}" '
+                     f'x="{grid.left + grid.size + gap}" '
                      f'y="{number(y)}">{shown}<title>{whole}</title></text>')
         parts.append(f'<text class="name column-name" data-s="{series}" unicode-bidi="isolate" '
-                     f'transform="translate({number(x)} {grid.top - 5}) rotate(-90)">'
+                     f'transform="translate({number(x)} {grid.top - gap}) rotate(-90)">'
                      f'{shown}<title>{whole}</title></text>')
     parts.append('</g>')
     return "".join(parts)
@@ -211,9 +230,9 @@ def legend_svg(kind, scale, left, top, width, returns=RETURNS):
                  f'fill="url(#{kind}-hatch)"/><text class="legend-note" x="{left + 22}" '
                  f'y="{top + 46}">not finite (nan, inf or -inf, written in the cell)</text>')
     if kind == "d":
-        parts.append(f'<rect x="{left + width / 2}" y="{top + 36}" width="16" height="12" '
+        parts.append(f'<rect x="{left}" y="{top + 52}" width="16" height="12" '
                      f'fill="{SELF_FILL}" stroke="#555" stroke-width="0.5"/>'
-                     f'<text class="legend-note" x="{left + width / 2 + 22}" y="{top + 46}">'
+                     f'<text class="legend-note" x="{left + 22}" y="{top + 62}">'
                      'a series with itself, d = 0</text>')
     parts.append('</g>')
     return "".join(parts)

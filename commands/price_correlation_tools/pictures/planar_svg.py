@@ -21,9 +21,11 @@ def planar_boxes(names):
     return [label_box(node_name(name)) for name in names]
 
 
-def planar_svg(run, found, groups, positions):
+def planar_svg(run, found, layout, positions):
     """The planar graph as SVG with its nodes at POSITIONS ((x, y) in points, y up, as
-    Structure.planar_layout() gives them) and coloured by GROUPS."""
+    Structure.planar_layout() gives them) and coloured by the groups of the tree's
+    LAYOUT."""
+    groups = layout.groups
     names = run.names
     boxes = planar_boxes(names)
     margin = 6
@@ -61,6 +63,7 @@ def planar_svg(run, found, groups, positions):
                      f'fill="{group_colour_text(groups[series])}"/>'
                      f'<text x="{number(x)}" y="{number(y + 3.5)}" unicode-bidi="isolate">'
                      f'{escape(node_name(name))}</text><title>{escape(isolated(name))} '
-                     f'(series {series + 1}, group {groups[series] + 1})</title></g>')
+                     f'(series {series + 1}, '
+                     f'{escape(isolated(layout.group_name(groups[series])))})</title></g>')
     parts.append('</g></svg>')
     return "".join(parts)

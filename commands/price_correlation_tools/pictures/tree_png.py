@@ -99,8 +99,9 @@ def _legend(layout, legend_left, top):
     group_count = max(layout.groups) + 1
     sizes = [layout.groups.count(group) for group in range(group_count)]
     legend = [f"{legend_left!r}\t{top - 10!r}\t{NO_SWATCH}\t"
-              + gnuplot_text("Node colours: groups of the clustering")]
-    entries = [(group_colour(group), f"group {group + 1}: {sizes[group]} series")
+              + gnuplot_text("Node colours: groups of the clustering" if not layout.group_names
+                             else "Node colours: groups")]
+    entries = [(group_colour(group), f"{layout.group_name(group)}: {sizes[group]} series")
                for group in range(min(group_count, len(GROUP_COLOURS)))]
     if group_count > len(GROUP_COLOURS):
         entries.append((OTHER_GROUP_COLOUR,

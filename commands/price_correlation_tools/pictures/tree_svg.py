@@ -53,7 +53,8 @@ def tree_svg(run, found, layout):
                      f'<text x="{number(x)}" y="{number(y + 3.5)}" unicode-bidi="isolate">'
                      f'{escape(short(name))}</text><title>{escape(isolated(name))} '
                      f'(series {series + 1}, '
-                     f'group {layout.groups[series] + 1})</title></g>')
+                     f'{escape(isolated(layout.group_name(layout.groups[series])))})'
+                     '</title></g>')
     parts.append('</g>')
     bar = next((distance for distance in BAR_DISTANCES
                 if distance * layout.points_per_distance <= width / 3), BAR_DISTANCES[-1])
@@ -80,7 +81,7 @@ def group_legend(run, layout):
     beyond the palette share one line, as in the tree picture."""
     count = max(layout.groups) + 1
     shown = min(count, len(GROUP_COLOURS))
-    entries = [(group_colour_text(group), f"group {group + 1}: "
+    entries = [(group_colour_text(group), escape(layout.group_name(group)) + ": "
                 + ", ".join(_bdi(run.names[s]) for s, g in enumerate(layout.groups) if g == group))
                for group in range(shown)]
     if count > shown:

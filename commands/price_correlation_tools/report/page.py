@@ -58,11 +58,12 @@ def window_text(run):
             f"{len(run.dates) - 1} returns.")
 
 
-def build_page(title, generator, run, found):
+def build_page(title, generator, run, found, groups=None):
     """The report's HTML text: TITLE over the page of RUN and its Structure FOUND,
-    written by GENERATOR (the command's name and version)."""
+    written by GENERATOR (the command's name and version); with GROUPS (a file's
+    Groups), the series' colours are those groups'."""
     # The tree first: without neato there is no page, whatever else is wrong.
-    tree = _tree(run, found)
+    tree = _tree(run, found, groups)
     style = read_part("report.css")
     script = read_part("report.js")
     policy = ("default-src 'none'; img-src data:; "
@@ -86,19 +87,19 @@ def build_page(title, generator, run, found):
         "pairs": pairs_table(run),
         "downloads": run_downloads(run, found),
     }
-    fields.update(_matrices(run, found))
+    fields.update(_matrices(run, found, groups))
     fields.update(tree)
     return string.Template(read_part("report.html")).substitute(fields)
 
 
-def _matrices(run, found):
+def _matrices(run, found, groups):
     """The page's fields of the heatmaps and their controls."""
     rho_scale, d_scale = correlation_scale(), distance_scale(run.distance)
     return {
         "rho_map": heatmap_svg("rho", "Correlation ρ of the daily log returns (cross.txt)",
-                               run.cross, run, found, rho_scale),
+                               run.cross, run, found, rho_scale, groups),
         "d_map": heatmap_svg("d", "Correlation distance d = √(2(1 − ρ)) (distance.txt)",
-                             run.distance, run, found, d_scale),
+                             run.distance, run, found, d_scale, groups),
         "rho_note": escape(rho_scale.note),
         "d_note": escape(d_scale.note),
         "series_options": "".join(f'<option value="{series}" title="{escape(name)}">'
@@ -109,16 +110,18 @@ def _matrices(run, found):
     }
 
 
-def _tree(run, found):
+def _tree(run, found, groups):
     """The page's fields of the tree, in the tree picture's layout, and the planar
     graph."""
     layout = found.tree_layout([label_box(short(name)) for name in run.names],
                                len(GROUP_COLOURS))
+    if groups is not None:
+        layout = layout.grouped(groups)
     tree_picture, extra = tree_svg(run, found, layout)
     positions = found.planar_layout(planar_boxes(run.names))
     return {
         "tree": tree_picture,
-        "planar": planar_svg(run, found, layout.groups, positions),
+        "planar": planar_svg(run, found, layout, positions),
         "groups": group_legend(run, layout),
         "tree_count": str(len(found.tree)),
         "extra_count": str(len(extra)),

@@ -45,7 +45,13 @@
   function placeMaps() {
     maps.forEach(function (svg) {
       const left = Number(svg.dataset.left), top = Number(svg.dataset.top);
-      const cell = Number(svg.dataset.cell);
+      const cell = Number(svg.dataset.cell), gap = Number(svg.dataset.gap);
+      svg.querySelectorAll("rect.strip-row").forEach(function (rect) {
+        rect.setAttribute("y", top + position[rect.dataset.s] * cell);
+      });
+      svg.querySelectorAll("rect.strip-column").forEach(function (rect) {
+        rect.setAttribute("x", left + position[rect.dataset.s] * cell);
+      });
       svg.querySelectorAll("rect.cell").forEach(function (rect) {
         rect.setAttribute("x", left + position[rect.dataset.c] * cell);
         rect.setAttribute("y", top + position[rect.dataset.r] * cell);
@@ -59,7 +65,7 @@
       });
       svg.querySelectorAll("text.column-name").forEach(function (text) {
         const x = left + (position[text.dataset.s] + 0.5) * cell + 4;
-        text.setAttribute("transform", "translate(" + x + " " + (top - 5) + ") rotate(-90)");
+        text.setAttribute("transform", "translate(" + x + " " + (top - gap) + ") rotate(-90)");
       });
       svg.classList.toggle("file-order", position === fileOrder);
       const row = svg.querySelector(".mark-row"), column = svg.querySelector(".mark-column");
