@@ -21,7 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 EXAMPLE = os.path.join(SOURCE, "example")
 REPORT = os.path.join(SOURCE, "commands", "price_correlation_report")
-WIDTH, HEIGHT = 1400, 1395
+WIDTH, HEIGHT = 1400, 1900
 
 
 def browser(scratch):

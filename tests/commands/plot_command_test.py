@@ -29,7 +29,7 @@ COMMAND = os.path.join(COMMANDS, "price_correlation_plot")
 sys.path.insert(0, COMMANDS)
 from price_correlation_tools.analysis import clustering, links, tree_layout  # noqa: E402
 from price_correlation_tools.pictures import gnuplot, matrices_png, scales  # noqa: E402
-from price_correlation_tools.pictures.names import label_box  # noqa: E402
+from price_correlation_tools.pictures.names import label_box, picture_name  # noqa: E402
 from price_correlation_tools.pictures.palettes import GROUP_COLOURS  # noqa: E402
 from price_correlation_tools.run import files  # noqa: E402
 
@@ -184,11 +184,13 @@ class NamesAreData(Scratch):
                 with open(os.path.join(given, "parameters.gp"), encoding="ascii") as file:
                     for line in file.read().splitlines():
                         self.assertRegex(line, r"^[a-z_]+ = -?[0-9.]+(e[-+][0-9]+)?$")
-                # Every name in the data files, each exactly once where names are listed.
+                # Every name in the data files, each exactly once where names are listed,
+                # cut short and isolated from the text around it.
                 labels = "nodes.tsv" if "--tree" in case["options"] else "labels.tsv"
                 with open(os.path.join(given, labels), encoding="utf-8") as file:
                     fields = [line.split("\t")[-1] for line in file.read().splitlines()]
-                self.assertEqual(sorted(fields), sorted(map(gnuplot.gnuplot_text, names)))
+                self.assertEqual(sorted(fields), sorted(
+                    gnuplot.gnuplot_text(picture_name(name)) for name in names))
                 with open(os.path.join(given, "title.tsv"), encoding="utf-8") as file:
                     title, window = file.read().splitlines()
                 # The field's closing quote follows what the picture says of the run.
@@ -223,6 +225,8 @@ class CommandLine(Scratch):
         cross[3][6] = "0.123"
         write_matrix(os.path.join(asymmetric, "cross.txt"), cross)
         dated = write_run(os.path.join(self.scratch, "dated"), dates=["2024-01-02"])
+        with open(os.path.join(good, "groups.txt"), "w", encoding="utf-8") as file:
+            file.write("Gold\tMetals\n")
         # A PATH with gnuplot alone, and one with nothing.
         only_gnuplot = os.path.join(self.scratch, "only-gnuplot")
         os.mkdir(only_gnuplot)
@@ -253,6 +257,11 @@ class CommandLine(Scratch):
             {"why": "the tree and the clustered heatmaps at once",
              "arguments": ["--tree", "--cluster", good], "status": 2,
              "says": "--tree draws the tree and --cluster orders the heatmaps"},
+            {"why": "groups without the tree", "arguments": ["--groups", "groups.txt", good],
+             "status": 2, "says": "--groups colours the tree's nodes; give it with --tree"},
+            {"why": "groups of a series there is not",
+             "arguments": ["--tree", "--groups", os.path.join(good, "groups.txt"), good],
+             "status": 1, "says": "groups.txt: line 1: 'Gold' is no series' name"},
             {"why": "an option it does not know", "arguments": ["--colour", good],
              "status": 2, "says": "unrecognized arguments: --colour"},
             {"why": "a title of two lines", "arguments": ["--title", "Q1\nQ2", good],
@@ -381,6 +390,18 @@ class Pictures(unittest.TestCase):
                 _, numbers = matrices_png.matrix_files(run, "t", list(range(1, 21)), None)
                 self.assertEqual((numbers["cross_other"], numbers["distance_other"]),
                                  (other, other))
+
+    def test_names_reach_gnuplot_isolated_and_long_ones_cut_to_24_characters(self):
+        names = ["\u202eReversed", "A long name " + "x" * 291] + \
+            [f"Series {number}" for number in range(3, 21)]
+        run = files.read_run(write_run(os.path.join(self.scratch, "run"), names=names),
+                             20, 253)
+        inputs, _ = matrices_png.matrix_files(run, list(range(1, 21)), None)
+        labels = [line.split("\t")[1] for line in inputs["labels.tsv"]]
+        self.assertEqual(labels[:3], ['"\u2068\u202eReversed\u2069"',
+                                      '"\u2068A long name xxxxxxxxxxx…\u2069"',
+                                      '"\u2068Series 3\u2069"'])
+        self.assertEqual(len(labels[1]), 2 + 2 + 24)
 
     def test_distance_colours_span_the_finite_distances_rounded_outward(self):
         cases = [

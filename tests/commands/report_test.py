@@ -297,6 +297,105 @@ class Report(unittest.TestCase):
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(out, f"written: {self.scratch}/run\\nnext/other.html\n")
 
+    def test_the_distance_diagonal_is_drawn_apart_and_the_scale_spans_the_cells_off_it(self):
+        directory = example_run(os.path.join(self.scratch, "example"))
+        svg = re.search('<svg class="heatmap" id="d-map".*?</svg>', self.page_of(directory),
+                        re.S).group(0)
+        fills = {(int(r), int(c)): fill for r, c, fill in re.findall(
+            r'<rect class="cell[^"]*" data-r="(\d+)" data-c="(\d+)"[^>]*fill="([^"]+)"', svg)}
+        self.assertEqual(len(fills), N * N)
+        diagonal = {fills[s, s] for s in range(N)}
+        off = {fill for (r, c), fill in fills.items() if r != c}
+        stops = re.findall(r'<stop offset="[^"]+" stop-color="([^"]+)"', svg)
+        self.assertEqual(len(diagonal), 1)
+        self.assertNotIn(diagonal.pop(), off | set(stops))
+        # The closest pair takes the scale's darkest end, as no self-pair does now.
+        distances = matrix_texts(os.path.join(directory, "distance.txt"))
+        closest = min(((r, c) for r in range(N) for c in range(N) if r != c),
+                      key=lambda pair: float(distances[pair[0]][pair[1]]))
+        first = int(fills[closest][1:3], 16) + int(fills[closest][3:5], 16)
+        self.assertLess(abs(first - (int(stops[0][1:3], 16) + int(stops[0][3:5], 16))), 60)
+        self.assertIn("a series with itself", svg)
+
+    def test_the_summary_counts_in_words_that_agree_and_names_the_lowest_pairs_rightly(self):
+        # One factor: every pair 0.5, one eigenvalue above the band; then five pairs
+        # made negative.
+        directory = os.path.join(self.scratch, "one")
+        os.mkdir(directory)
+        rho = [["1" if i == j else "0.5" for j in range(N)] for i in range(N)]
+
+        def page(rho):
+            write_lines(os.path.join(directory, "cross.txt"),
+                        ["\t".join(row) + "\t" for row in rho])
+            write_lines(os.path.join(directory, "distance.txt"), [
+                "\t".join(f"{(2 * (1 - float(cell))) ** 0.5:.6g}" for cell in row) + "\t"
+                for row in rho])
+            return html.unescape(self.page_of(directory))
+        text = page(rho)
+        self.assertIn("1 eigenvalue above the noise band", text)
+        self.assertIn("the 1 above it is what the series share", text)
+        self.assertIn("The 5 pairs of lowest ρ, the lowest first", text)
+        for k in range(5):
+            rho[k][k + 10] = rho[k + 10][k] = "-0.25"
+        self.assertIn("The 5 most negatively correlated pairs", page(rho))
+
+    def test_the_noise_band_of_rho_takes_its_returns_from_the_dates_and_the_tree_a_scale(self):
+        directory = example_run(os.path.join(self.scratch, "example"))
+        # The window's 253 dates give 252 returns; without dates.txt, the tool's 252.
+        for why in ("dates.txt", "no dates.txt"):
+            band, returns = "±0.123", "T = 252"
+            with self.subTest(why):
+                if why == "no dates.txt":
+                    os.remove(os.path.join(directory, "dates.txt"))
+                text = html.unescape(self.page_of(directory))
+                legend = re.search('<svg class="heatmap" id="rho-map".*?</svg>', text,
+                                   re.S).group(0)
+                self.assertIn(f"framed: {band}", legend)
+                self.assertIn(returns, legend)
+                self.assertIn(f"{band} for {returns}", text)
+        tree = re.search('<svg class="tree".*?</svg>', text, re.S).group(0)
+        self.assertRegex(tree, r'class="distance-bar".*a distance of 0\.\d+<')
+
+    def test_groups_from_a_file_colour_the_strips_the_tree_and_the_legend(self):
+        directory = example_run(os.path.join(self.scratch, "example"))
+        with open(os.path.join(EXAMPLE, "names.txt"), encoding="utf-8") as file:
+            names = file.read().splitlines()
+        sectors = [name.split()[0] for name in names]
+        groups = os.path.join(self.scratch, "groups.txt")
+        write_lines(groups, [f"{name}\t{sector}" for name, sector in zip(names, sectors)])
+        text = self.page_of(directory, "--groups", groups)
+        colours = {}
+        for series, fill in re.findall(r'<rect class="strip-row" data-s="(\d+)"[^>]*fill="([^"]+)"',
+                                       text):
+            colours.setdefault(sectors[int(series)], set()).add(fill)
+        # Each sector one colour, each its own; the tree's nodes take them too.
+        self.assertEqual(len(colours), 4)
+        self.assertTrue(all(len(fills) == 1 for fills in colours.values()))
+        self.assertEqual(len(set.union(*colours.values())), 4)
+        tree = re.search('<svg class="tree".*?</svg>', text, re.S).group(0)
+        for series, fill in re.findall(r'<g class="node" data-s="(\d+)"><rect [^>]*fill="([^"]+)"',
+                                       tree):
+            self.assertEqual({fill}, colours[sectors[int(series)]])
+        self.assertIn("<bdi>Energy 1</bdi>", text)
+        self.assertIn("Energy: <bdi>", text)
+        # Each refusal one line, and no page.
+        cases = [("no tab", "Energy 1 Energy", "line 1: 'Energy 1 Energy' is not a name, "
+                  "a tab and a group"),
+                 ("no such series", "Gold 1\tGold", "line 1: 'Gold 1' is no series' name"),
+                 ("twice", "Energy 1\tA\nEnergy 1\tB", "line 2: 'Energy 1' has a group "
+                  "already, on line 1"),
+                 ("a series left out", "Energy 1\tA", "no group for series 2 'Energy 2' and "
+                  "18 more")]
+        os.remove(os.path.join(directory, "report.html"))
+        for why, lines, message in cases:
+            with self.subTest(why):
+                write_lines(groups, lines.split("\n"))
+                status, out, err = run_report("--groups", groups, directory)
+                self.assertEqual((status, out), (1, ""))
+                self.assertEqual(err.count("\n"), 1)
+                self.assertIn(f"{groups}: {message}", err)
+                self.assertFalse(os.path.exists(os.path.join(directory, "report.html")))
+
     def test_not_finite_cells_are_hatched_and_labelled(self):
         directory = example_run(os.path.join(self.scratch, "flat"), ("cross.txt", "distance.txt"))
         for name in ("cross.txt", "distance.txt"):
@@ -315,11 +414,13 @@ class Report(unittest.TestCase):
             self.assertEqual(len(re.findall(rf'fill="url\(#{kind}-hatch\)"', svg)), count + 1)
             self.assertEqual(len(re.findall(r'<text class="cell-text"', svg)), count)
         self.assertIn('data-text="inf"', text)
-        # A cell's title is its pair's hover text, which names what is not finite.
+        # A cell's title is its pair's hover text, which names what is not finite; each
+        # name isolated from the words around it.
         cross = matrix_texts(os.path.join(directory, "cross.txt"))
-        cases = [("d", 0, 1, f"1 with 2\nρ {cross[0][1]}, d inf\n(inf: not finite)"),
-                 ("rho", 2, 0, "3 with 1\nρ nan, d nan\n(nan, nan: not finite)"),
-                 ("rho", 0, 3, f"1 with 4\nρ {cross[0][3]}, d " +
+        one, two, three, four = (f"\u2068{k}\u2069" for k in range(1, 5))
+        cases = [("d", 0, 1, f"{one} with {two}\nρ {cross[0][1]}, d inf\n(inf: not finite)"),
+                 ("rho", 2, 0, f"{three} with {one}\nρ nan, d nan\n(nan, nan: not finite)"),
+                 ("rho", 0, 3, f"{one} with {four}\nρ {cross[0][3]}, d " +
                   matrix_texts(os.path.join(directory, "distance.txt"))[0][3])]
         for kind, r, c, hover in cases:
             svg = re.search(f'<svg class="heatmap" id="{kind}-map".*?</svg>', text,
@@ -327,7 +428,7 @@ class Report(unittest.TestCase):
             title = re.search(f'data-r="{r}" data-c="{c}"[^>]*><title>([^<]*)</title>',
                               svg).group(1)
             self.assertEqual(html.unescape(title), hover, (kind, r, c))
-        self.assertIn("left out, for correlations that are not all finite: 3", text)
+        self.assertIn("left out, for correlations that are not all finite: \u20683\u2069", text)
 
 
 if __name__ == "__main__":

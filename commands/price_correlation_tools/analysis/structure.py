@@ -12,7 +12,7 @@ import functools
 import math
 
 from ..run.messages import Refusal
-from . import clustering, links, spectrum, tree_layout
+from . import clustering, links, planar_layout, spectrum, tree_layout
 
 
 class Structure:
@@ -74,6 +74,11 @@ class Structure:
                 self.run.distance.values, self.tree, boxes,
                 tree_layout.cluster_groups(self.joins, most_groups))
         return self._layouts[key]
+
+    def planar_layout(self, boxes):
+        """Where the series stand in a drawing of the planar graph without crossings,
+        with nodes of BOXES ((width, height) in points)."""
+        return planar_layout.planar_positions(self.run.count, self.planar_graph, boxes)
 
     def mean_correlation(self):
         """The mean of the finite off-diagonal correlations, and how many are not."""

@@ -13,7 +13,7 @@ import math
 import statistics
 import subprocess
 
-from ..run.messages import Refusal
+from ..run.messages import Refusal, printable
 
 # A link's length in the layout is its distance times this many inches, chosen so that
 # the shortest link is longer than a node of the middle width, within these bounds;
@@ -42,6 +42,18 @@ class TreeLayout:
     width: float
     height: float
     points_per_distance: float
+    # The groups' names where a file of groups gave them; else they are numbered.
+    group_names: list = None
+
+    def group_name(self, group):
+        """How the legends name GROUP (from 0)."""
+        return self.group_names[group] if self.group_names else f"group {group + 1}"
+
+    def grouped(self, groups):
+        """This layout with the Groups of a file instead of the clustering's."""
+        return dataclasses.replace(self, groups=list(groups.groups),
+                                   group_names=list(groups.names),
+                                   group_rule=f"Colours: the groups of {printable(groups.path)}.")
 
 
 def cluster_groups(joins, most_groups):

@@ -8,10 +8,11 @@ from .. import cli
 from ..analysis.structure import Structure
 from ..pictures.gnuplot import draw, picture_title
 from ..pictures.matrices_png import matrix_files
-from ..pictures.names import label_box
+from ..pictures.names import label_box, short
 from ..pictures.palettes import GROUP_COLOURS
 from ..pictures.tree_png import tree_files
 from ..run.files import TOOL_DAYS, TOOL_SERIES, read_run
+from ..run.groups import read_groups
 from ..run.output import write_together
 
 PROGRAM = "price_correlation_plot"
@@ -45,6 +46,9 @@ class Plot(cli.Command):
                                  "clustering of the distances, its tree beside them")
         parser.add_argument("--tree", action="store_true",
                             help="draw the minimum spanning tree of the distances instead")
+        parser.add_argument("--groups", metavar="FILE",
+                            help="with --tree, the series' groups for the nodes' colours, a "
+                                 "name, a tab and a group a line (default: the clustering's)")
         parser.add_argument("run_directory", nargs="?", default=".", metavar="RUN_DIRECTORY",
                             help="where cross.txt and distance.txt are (default: .)")
         parser.add_argument("output", nargs="?", metavar="OUTPUT.png",
@@ -56,6 +60,8 @@ class Plot(cli.Command):
         if options.tree and options.cluster:
             parser.error("--tree draws the tree and --cluster orders the heatmaps; "
                          "give one of them")
+        if options.groups is not None and not options.tree:
+            parser.error("--groups colours the tree's nodes; give it with --tree")
         if options.output is not None and not options.output.lower().endswith(".png"):
             parser.error(f"the picture is a PNG: {cli.quoted(options.output)} does not end "
                          "in .png; name it NAME.png")
@@ -69,8 +75,10 @@ class Plot(cli.Command):
         title = picture_title(options.title, run)
         found = Structure(run)
         if options.tree:
-            layout = found.tree_layout([label_box(name) for name in run.names],
+            layout = found.tree_layout([label_box(short(name)) for name in run.names],
                                        len(GROUP_COLOURS))
+            if options.groups:
+                layout = layout.grouped(read_groups(options.groups, run.names))
             picture, said = draw("tree.gp", *tree_files(run, title, layout, found.tree))
         else:
             if options.cluster:

@@ -10,6 +10,7 @@ from .. import VERSION, cli
 from ..analysis.structure import find_structure
 from ..report.page import build_page
 from ..run.files import TOOL_DAYS, TOOL_SERIES, read_run
+from ..run.groups import read_groups
 from ..run.output import write_together
 
 PROGRAM = "price_correlation_report"
@@ -32,6 +33,9 @@ class Report(cli.Command):
     def add_arguments(self, parser):
         parser.add_argument("--names", metavar="FILE",
                             help=f"the names of series 1 to {TOOL_SERIES}, one a line")
+        parser.add_argument("--groups", metavar="FILE",
+                            help="the series' groups, a name, a tab and a group a line, "
+                                 "for the colours (default: the clustering's)")
         parser.add_argument("--title", metavar="TEXT",
                             help="the page's title (default: 'Price correlations: ' and "
                                  "the run directory's name)")
@@ -50,10 +54,11 @@ class Report(cli.Command):
         output = options.output or os.path.join(options.run_directory, "report.html")
         run = read_run(options.run_directory, TOOL_SERIES, TOOL_DAYS, options.names)
         found = find_structure(run)
+        groups = read_groups(options.groups, run.names) if options.groups else None
         directory_name = os.path.basename(os.path.abspath(options.run_directory))
         title = options.title if options.title is not None else \
             f"Price correlations: {directory_name}"
-        page = build_page(title, f"{PROGRAM} {VERSION}", run, found)
+        page = build_page(title, f"{PROGRAM} {VERSION}", run, found, groups)
         directory, name = os.path.split(output)
         if name == "":
             raise cli.Refusal(f"{output}: names a directory; give the page a file name")

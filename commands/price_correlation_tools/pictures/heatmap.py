@@ -6,7 +6,9 @@ own."""
 
 import math
 
-from .names import label_width, short
+from ..analysis.spectrum import RETURNS
+from .names import isolated, label_width, short
+from .palettes import SELF_FILL, group_colour_text
 from .svg import escape, hatch_pattern, number, pair_text
 
 # The heatmaps' geometry, in SVG user units (CSS pixels at full size).
@@ -32,20 +34,28 @@ class _Grid:
         return self.top + self.position[series] * CELL
 
 
-def heatmap_svg(kind, caption, matrix, run, found, scale):
+def returns_count(run):
+    """How many returns each correlation of RUN is over: one fewer than its dates where
+    dates.txt says, else the tool's 252."""
+    return len(run.dates) - 1 if run.dates is not None else RETURNS
+
+
+def heatmap_svg(kind, caption, matrix, run, found, scale, groups=None):
     """One matrix as an SVG heatmap in the clustered order of FOUND: cells with their
     text in data-text and a title, names on both axes, the dendrogram on the left, a
-    legend below. Each cell's title is the pair's hover text."""
+    legend below; with GROUPS (a file's Groups), a strip of each series' group colour
+    between the cells and its names. Each cell's title is the pair's hover text."""
     count = run.count
     labels = label_width(run.names)
-    grid = _Grid(found.order, DENDROGRAM_WIDTH + 8, labels + 6)
-    width = grid.left + grid.size + 6 + labels + 4
+    gap = 5 if groups is None else 13
+    grid = _Grid(found.order, DENDROGRAM_WIDTH + 8, labels + gap + 1)
+    width = grid.left + grid.size + gap + 1 + labels + 4
     legend_top = grid.top + grid.size + 16
-    height = legend_top + 64
+    height = legend_top + 70
     parts = [f'<svg class="heatmap" id="{kind}-map" viewBox="0 0 {width} {height}" '
              f'width="{width}" height="{height}" role="img" aria-labelledby="{kind}-title '
              f'{kind}-desc" data-left="{grid.left}" data-top="{grid.top}" '
-             f'data-cell="{CELL}">',
+             f'data-cell="{CELL}" data-gap="{gap}">',
              f'<title id="{kind}-title">{escape(caption)}</title>',
              f'<desc id="{kind}-desc">Heatmap of {count} by {count} cells, rows and columns '
              'in the clustered order; the table of all pairs below gives every value.</desc>',
@@ -55,9 +65,10 @@ def heatmap_svg(kind, caption, matrix, run, found, scale):
              f'<g class="mark"><rect class="mark-row" x="{grid.left}" y="{grid.top}" '
              f'width="{grid.size}" height="{CELL}"/><rect class="mark-column" '
              f'x="{grid.left}" y="{grid.top}" width="{CELL}" height="{grid.size}"/></g>',
-             _names(run.names, grid),
+             _names(run.names, grid, gap),
+             _strips(run, grid, groups),
              _dendrogram(found.joins, grid),
-             legend_svg(kind, scale, grid.left, legend_top, grid.size),
+             legend_svg(kind, scale, grid.left, legend_top, grid.size, returns_count(run)),
              hatch_pattern(kind),
              '</svg>']
     return "".join(parts)
@@ -71,8 +82,13 @@ def _cells(kind, matrix, run, grid, scale):
         for j in range(count):
             text = matrix.texts[i][j]
             finite = matrix.finite(i, j)
-            fill = scale.colour(matrix.values[i][j]) if finite else f"url(#{kind}-hatch)"
-            parts.append(f'<rect class="cell{"" if finite else " not-finite"}" '
+            # A series' distance to itself is no distance between two series: the
+            # diagonal is drawn apart, in no colour of the scale.
+            own = kind == "d" and i == j and finite
+            fill = SELF_FILL if own else scale.colour(matrix.values[i][j]) if finite \
+                else f"url(#{kind}-hatch)"
+            classes = "cell" + (" self" if own else "") + ("" if finite else " not-finite")
+            parts.append(f'<rect class="{classes}" '
                          f'data-r="{i}" data-c="{j}" data-text="{escape(text)}" '
                          f'x="{grid.x(j)}" y="{grid.y(i)}" width="{CELL}" height="{CELL}" '
                          f'fill="{fill}"><title>{escape(pair_text(run, i, j))}</title>'
@@ -97,7 +113,23 @@ def _cell_texts(matrix, grid):
     return "".join(parts)
 
 
-def _names(names, grid):
+def _strips(run, grid, groups):
+    """The colour of each series' group beside its row's and above its column's name."""
+    if groups is None:
+        return ""
+    parts = ['<g class="strips">']
+    for series, name in enumerate(run.names):
+        colour = group_colour_text(groups.groups[series])
+        title = f"<title>{escape(isolated(name))}: {escape(isolated(groups.names[groups.groups[series]]))}</title>"
+        parts.append(f'<rect class="strip-row" data-s="{series}" x="{grid.left + grid.size + 2}" '
+                     f'y="{grid.y(series)}" width="7" height="{CELL}" fill="{colour}">{title}</rect>'
+                     f'<rect class="strip-column" data-s="{series}" x="{grid.x(series)}" '
+                     f'y="{grid.top - 9}" width="{CELL}" height="7" fill="{colour}">{title}</rect>')
+    parts.append('</g>')
+    return "".join(parts)
+
+
+def _names(names, grid, gap=5):
     """The names, cut short, on the right of the rows and above the columns, each with
     its whole name as title."""
     parts = ['<g class="names">']
@@ -105,11 +137,11 @@ def _names(names, grid):
         y = grid.y(series) + CELL / 2 + 4
         x = grid.x(series) + CELL / 2 + 4
         shown, whole = escape(short(name)), escape(name)
-        parts.append(f'<text class="name row-name" data-s="{series}" '
-                     f'x="{grid.left + grid.size + 5}" '
+        parts.append(f'<text class="name row-name" data-s="{series}" unicode-bidi="isolate" '
+                     f'x="{grid.left + grid.size + gap}" '
                      f'y="{number(y)}">{shown}<title>{whole}</title></text>')
-        parts.append(f'<text class="name column-name" data-s="{series}" '
-                     f'transform="translate({number(x)} {grid.top - 5}) rotate(-90)">'
+        parts.append(f'<text class="name column-name" data-s="{series}" unicode-bidi="isolate" '
+                     f'transform="translate({number(x)} {grid.top - gap}) rotate(-90)">'
                      f'{shown}<title>{whole}</title></text>')
     parts.append('</g>')
     return "".join(parts)
@@ -168,8 +200,10 @@ def _dendrogram(joins, grid):
     return "".join(parts)
 
 
-def legend_svg(kind, scale, left, top, width):
-    """A heatmap's legend: the colour bar of SCALE with its ticks, and the hatched swatch."""
+def legend_svg(kind, scale, left, top, width, returns=RETURNS):
+    """A heatmap's legend: the colour bar of SCALE with its ticks, and the hatched swatch;
+    on the correlations' bar, the band ±1.96/√RETURNS in which the correlation of two
+    independent series falls 95 % of the time."""
     low, high = scale.stops[0][0], scale.stops[-1][0]
     stops = "".join(f'<stop offset="{number(100 * (value - low) / (high - low))}%" '
                     f'stop-color="{colour}"/>' for value, colour in scale.stops)
@@ -182,8 +216,23 @@ def legend_svg(kind, scale, left, top, width):
         parts.append(f'<line x1="{number(x)}" y1="{top + 12}" x2="{number(x)}" '
                      f'y2="{top + 16}" stroke="#555"/><text class="tick" x="{number(x)}" '
                      f'y="{top + 27}">{tick:.3g}</text>')
+    if kind == "rho":
+        band = 1.96 / math.sqrt(returns)
+        x1, x2 = (left + width * (value - low) / (high - low) for value in (-band, band))
+        parts.append(f'<g class="noise"><rect x="{number(x1)}" y="{top - 3}" '
+                     f'width="{number(x2 - x1)}" height="18" fill="none" stroke="#000" '
+                     f'stroke-width="1.5"/><title>95 % of the correlations of independent '
+                     f'series over {returns} returns fall within ±1.96/√{returns} = '
+                     f'±{band:.3f}</title></g><text class="legend-note" x="{left}" '
+                     f'y="{top + 62}">framed: ±{band:.3f}, where two '
+                     f'independent series fall 95 % of the time (T = {returns})</text>')
     parts.append(f'<rect x="{left}" y="{top + 36}" width="16" height="12" '
                  f'fill="url(#{kind}-hatch)"/><text class="legend-note" x="{left + 22}" '
                  f'y="{top + 46}">not finite (nan, inf or -inf, written in the cell)</text>')
+    if kind == "d":
+        parts.append(f'<rect x="{left}" y="{top + 52}" width="16" height="12" '
+                     f'fill="{SELF_FILL}" stroke="#555" stroke-width="0.5"/>'
+                     f'<text class="legend-note" x="{left + 22}" y="{top + 62}">'
+                     'a series with itself, d = 0</text>')
     parts.append('</g>')
     return "".join(parts)

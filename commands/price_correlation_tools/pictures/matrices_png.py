@@ -5,7 +5,7 @@ of the average-linkage clustering when clustered: gnuplot's inputs for matrices.
 import math
 
 from .gnuplot import gnuplot_text, title_lines
-from .names import text_pixels
+from .names import picture_name, short, text_pixels
 from .scales import DISTANCE_STEP, distance_range
 
 # The dendrogram's height axis is marked in steps of this many distance units.
@@ -61,14 +61,14 @@ def matrix_files(run, title, order, joins):
         files[f"{name}.other"] = other
         numbers[f"{name}_other"] = bool(other)
     labels = [run.names[series - 1] for series in order]
-    files["labels.tsv"] = [f"{position}\t{gnuplot_text(label)}"
+    files["labels.tsv"] = [f"{position}\t{gnuplot_text(picture_name(label))}"
                            for position, label in enumerate(labels, start=1)]
     clustered = joins is not None
     named = run.named or clustered
     numbers["layout"] = 2 if clustered else 1 if named else 0
     numbers["width"], numbers["height"] = (1800, 1000) if named else (1600, 760)
     # Tic labels at 9 points; names stand upright below the heatmaps, numbers across.
-    longest = max(text_pixels(label, 9) for label in labels)
+    longest = max(text_pixels(short(label), 9) for label in labels)
     numbers["label_room"] = 14 + longest
     numbers["below_room"] = 14 + longest if named else 28
     least, greatest, low, high, tick = distance_range(run.distance)

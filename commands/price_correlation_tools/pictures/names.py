@@ -14,10 +14,11 @@ LABEL_PAD_Y = 4.0
 # gnuplot's pngcairo draws a point of type size as this many pixels: text of 10 points
 # is about 14 pixels high.
 PIXELS_PER_POINT = 1.4
-# The report's axis labels: at most this many characters of a name, at 11 pixels, each
+# A name in a picture or in a list to choose from: at most this many characters of it;
+# the report's axis labels take them at 11 pixels, each
 # taking this many pixels on average (a page's font is the browser's, so the average
 # of a sans-serif face rather than the generous width of one).
-LABEL_CHARACTERS = 20
+LABEL_CHARACTERS = 24
 AVERAGE_CHARACTER_PIXELS = 6.4
 
 
@@ -47,10 +48,23 @@ def label_box(name):
     return (text_width + 2 * LABEL_PAD_X, 1.25 * LABEL_POINTS + 2 * LABEL_PAD_Y)
 
 
-def short(name):
-    """A name as an axis label: at most LABEL_CHARACTERS characters, then an ellipsis;
-    the whole name is in the label's title and the hover text."""
-    return name if len(name) <= LABEL_CHARACTERS else name[:LABEL_CHARACTERS - 1] + "…"
+def short(name, most=LABEL_CHARACTERS):
+    """A name as a picture or a list shows it: at most MOST characters, the last an
+    ellipsis; the whole name is in the title and the hover text."""
+    return name if len(name) <= most else name[:most - 1] + "…"
+
+
+def isolated(name):
+    """NAME between the first-strong isolate and its end (U+2068, U+2069), so that a
+    name written right to left, or holding a control that turns text around, cannot
+    turn the text beside it: for hover texts, lists and the PNGs, where no markup can
+    isolate it."""
+    return "\u2068" + name + "\u2069"
+
+
+def picture_name(name):
+    """NAME as a PNG draws it: cut short and isolated."""
+    return isolated(short(name))
 
 
 def label_width(names):

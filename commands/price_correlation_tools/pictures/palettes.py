@@ -15,6 +15,8 @@ import re
 CORRELATION_STOPS = ((-1.0, "#2166ac"), (-0.5, "#92c5de"), (0.0, "#f7f7f7"),
                      (0.5, "#f4a582"), (1.0, "#b2182b"))
 DISTANCE_COLOURS = ("#440154", "#3b528b", "#21918c", "#5ec962", "#fde725")
+# The distance map's diagonal, a series with itself: white, no colour of the scale.
+SELF_FILL = "#ffffff"
 # Cells that are not finite: grey, hatched darker.
 NOT_FINITE_FILL = "#b4b4b4"
 NOT_FINITE_HATCH = "#6e6e6e"

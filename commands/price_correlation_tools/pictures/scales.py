@@ -73,7 +73,7 @@ def correlation_scale():
 
 def distance_scale(distance):
     """The distance colours over the finite distances between two series, with the
-    ends and ticks of distance_range(); the diagonal's 0 takes the darkest colour.
+    ends and ticks of distance_range(); the diagonal is drawn apart, in none of them.
     Without such a distance, 0 to 2."""
     _, _, low, high, tick = distance_range(distance)
     ticks = [round(k * tick, 10) for k in range(math.ceil(round(low / tick, 6)),
@@ -82,4 +82,4 @@ def distance_scale(distance):
     stops = tuple((low + k * step, colour) for k, colour in enumerate(DISTANCE_COLOURS))
     return Scale(stops, ticks,
                  f"sequential, fitted to the distances between two series, {low:.3g} "
-                 f"to {high:.3g}, dark for close; the diagonal's 0 is drawn darkest")
+                 f"to {high:.3g}, dark for close; the diagonal, a series with itself, is white")

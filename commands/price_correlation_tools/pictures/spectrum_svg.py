@@ -20,7 +20,7 @@ def spectrum_svg(spectrum):
     def y(value):
         return top + plot_height * (1 - value / highest)
 
-    parts = [f'<svg class="spectrum" viewBox="0 0 {width} {height}" width="{width}" '
+    parts = [f'<svg class="spectrum" id="spectrum-map" viewBox="0 0 {width} {height}" width="{width}" '
              f'height="{height}" role="img" aria-labelledby="spectrum-title">'
              '<title id="spectrum-title">The eigenvalues of the correlation matrix as '
              'bars, largest first, with the noise band; the table beside gives them</title>',

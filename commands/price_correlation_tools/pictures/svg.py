@@ -5,6 +5,7 @@ pair of series."""
 
 import html
 
+from .names import isolated
 from .palettes import NOT_FINITE_FILL, NOT_FINITE_HATCH
 
 
@@ -35,5 +36,5 @@ def pair_text(run, a, b):
     rho, d = run.cross.texts[a][b], run.distance.texts[a][b]
     not_finite = [text for text, matrix in ((rho, run.cross), (d, run.distance))
                   if not matrix.finite(a, b)]
-    return (f"{run.names[a]} with {run.names[b]}\nρ {rho}, d {d}"
+    return (f"{isolated(run.names[a])} with {isolated(run.names[b])}\nρ {rho}, d {d}"
             + (f"\n({', '.join(not_finite)}: not finite)" if not_finite else ""))

@@ -8,7 +8,7 @@ import textwrap
 
 from ..analysis.tree_layout import NOT_FINITE_STRETCH
 from .gnuplot import gnuplot_text, title_lines
-from .names import PIXELS_PER_POINT
+from .names import PIXELS_PER_POINT, picture_name
 from .palettes import GROUP_COLOURS, OTHER_GROUP_COLOUR, group_colour
 
 # The tree's legend shows a bar of the first of these distances that fits.
@@ -84,7 +84,7 @@ def _nodes_and_links(run, layout, links):
         x, y = layout.positions[index]
         box_width, box_height = layout.boxes[index]
         nodes.append(f"{x!r}\t{y!r}\t{box_width / 2!r}\t{box_height / 2!r}\t"
-                     f"{group_colour(layout.groups[index])}\t{gnuplot_text(name)}")
+                     f"{group_colour(layout.groups[index])}\t{gnuplot_text(picture_name(name))}")
     link_lines = []
     for a, b in links:
         (x1, y1), (x2, y2) = layout.positions[a], layout.positions[b]
@@ -99,8 +99,9 @@ def _legend(layout, legend_left, top):
     group_count = max(layout.groups) + 1
     sizes = [layout.groups.count(group) for group in range(group_count)]
     legend = [f"{legend_left!r}\t{top - 10!r}\t{NO_SWATCH}\t"
-              + gnuplot_text("Node colours: groups of the clustering")]
-    entries = [(group_colour(group), f"group {group + 1}: {sizes[group]} series")
+              + gnuplot_text("Node colours: groups of the clustering" if not layout.group_names
+                             else "Node colours: groups")]
+    entries = [(group_colour(group), f"{layout.group_name(group)}: {sizes[group]} series")
                for group in range(min(group_count, len(GROUP_COLOURS)))]
     if group_count > len(GROUP_COLOURS):
         entries.append((OTHER_GROUP_COLOUR,

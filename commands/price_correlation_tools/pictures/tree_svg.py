@@ -1,20 +1,23 @@
 # SPDX-License-Identifier: MIT
-"""The minimum spanning tree as SVG in the tree picture's layout, with the planar
-graph's other links, and the legend of its groups' colours."""
+"""The minimum spanning tree as SVG in the tree picture's layout, and the legend of its
+groups' colours."""
 
 
 from .palettes import GROUP_COLOURS, group_colour_text
+from .names import isolated, short
+from .tree_png import BAR_DISTANCES
 from .svg import escape, number, pair_text
 
 
 def tree_svg(run, found, layout):
     """The minimum spanning tree as SVG in the tree picture's layout (points, y up,
-    turned to SVG's y down), with the planar graph's other links, hidden until the
-    switch shows them; each node a box holding its name, coloured by its group."""
+    turned to SVG's y down), each node a box holding its name, coloured by its group;
+    and the planar graph's links that are not the tree's."""
     names = run.names
     margin = 6
     width = layout.width + 2 * margin
-    height = layout.height + 2 * margin
+    # Room below the tree for its scale: a bar of a distance, as the tree's PNG has.
+    height = layout.height + 2 * margin + 30
 
     def at(series):
         x, y = layout.positions[series]
@@ -28,7 +31,7 @@ def tree_svg(run, found, layout):
              '<title id="tree-title">The minimum spanning tree of the distances</title>',
              f'<desc id="tree-desc">{len(found.tree)} links joining the {len(names)} series, '
              'each about as long as its distance; the tables below list them.</desc>']
-    for group, links, style in (("extra", extra, "pmfg-link"), ("tree", found.tree, "tree-link")):
+    for group, links, style in (("tree", found.tree, "tree-link"),):
         parts.append(f'<g class="links {group}">')
         for a, b in links:
             (x1, y1), (x2, y2) = at(a), at(b)
@@ -47,11 +50,30 @@ def tree_svg(run, found, layout):
         parts.append(f'<g class="node" data-s="{series}"><rect x="{number(x - box_width / 2)}" '
                      f'y="{number(y - box_height / 2)}" width="{number(box_width)}" '
                      f'height="{number(box_height)}" rx="3" fill="{fill}"/>'
-                     f'<text x="{number(x)}" y="{number(y + 3.5)}">'
-                     f'{escape(name)}</text><title>{escape(name)} (series {series + 1}, '
-                     f'group {layout.groups[series] + 1})</title></g>')
-    parts.append('</g></svg>')
+                     f'<text x="{number(x)}" y="{number(y + 3.5)}" unicode-bidi="isolate">'
+                     f'{escape(short(name))}</text><title>{escape(isolated(name))} '
+                     f'(series {series + 1}, '
+                     f'{escape(isolated(layout.group_name(layout.groups[series])))})'
+                     '</title></g>')
+    parts.append('</g>')
+    bar = next((distance for distance in BAR_DISTANCES
+                if distance * layout.points_per_distance <= width / 3), BAR_DISTANCES[-1])
+    length = bar * layout.points_per_distance
+    y = height - 14
+    parts.append(f'<g class="distance-bar"><line x1="{margin}" y1="{number(y)}" '
+                 f'x2="{number(margin + length)}" y2="{number(y)}" stroke="#000" '
+                 f'stroke-width="2"/><line x1="{margin}" y1="{number(y - 4)}" x2="{margin}" '
+                 f'y2="{number(y + 4)}" stroke="#000"/><line x1="{number(margin + length)}" '
+                 f'y1="{number(y - 4)}" x2="{number(margin + length)}" y2="{number(y + 4)}" '
+                 f'stroke="#000"/><text class="legend-note" x="{number(margin + length + 6)}" '
+                 f'y="{number(y + 4)}">a distance of {bar:g}</text></g>')
+    parts.append('</svg>')
     return "".join(parts), extra
+
+
+def _bdi(name):
+    """NAME as markup isolated from the text around it."""
+    return f"<bdi>{escape(name)}</bdi>"
 
 
 def group_legend(run, layout):
@@ -59,13 +81,13 @@ def group_legend(run, layout):
     beyond the palette share one line, as in the tree picture."""
     count = max(layout.groups) + 1
     shown = min(count, len(GROUP_COLOURS))
-    entries = [(group_colour_text(group), f"group {group + 1}: "
-                + ", ".join(run.names[s] for s, g in enumerate(layout.groups) if g == group))
+    entries = [(group_colour_text(group), escape(layout.group_name(group)) + ": "
+                + ", ".join(_bdi(run.names[s]) for s, g in enumerate(layout.groups) if g == group))
                for group in range(shown)]
     if count > shown:
         entries.append((group_colour_text(shown), f"groups {shown + 1} to {count}: " + ", ".join(
-            run.names[s] for s, g in enumerate(layout.groups) if g >= shown)))
+            _bdi(run.names[s]) for s, g in enumerate(layout.groups) if g >= shown)))
     items = "".join(f'<li><svg class="swatch" viewBox="0 0 12 12" width="12" height="12" '
                     f'aria-hidden="true"><rect x="0.5" y="0.5" width="11" height="11" rx="2" '
-                    f'fill="{colour}"/></svg> {escape(text)}</li>' for colour, text in entries)
+                    f'fill="{colour}"/></svg> {text}</li>' for colour, text in entries)
     return f'<p>{escape(layout.group_rule)}</p><ul class="groups">{items}</ul>'

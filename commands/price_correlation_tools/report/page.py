@@ -8,12 +8,14 @@ Series names and the title are users' text: each goes through escape() or
 script_json() on its way into the page, never as markup.
 """
 
+import math
 import os
 import string
 
-from ..pictures.heatmap import heatmap_svg
-from ..pictures.names import label_box
+from ..pictures.heatmap import heatmap_svg, returns_count
+from ..pictures.names import isolated, label_box, short
 from ..pictures.palettes import GROUP_COLOURS
+from ..pictures.planar_svg import planar_boxes, planar_svg
 from ..pictures.scales import correlation_scale, distance_scale
 from ..pictures.svg import escape
 from ..pictures.tree_svg import group_legend, tree_svg
@@ -42,6 +44,12 @@ def page_data(run, found):
     return {"names": run.names, "order": found.order}
 
 
+def noise_band_text(run):
+    """The band of the correlations of independent series, for the page's words."""
+    returns = returns_count(run)
+    return f"±{1.96 / math.sqrt(returns):.3f} for T = {returns}"
+
+
 def window_text(run):
     """The header's sentence on the window's dates."""
     if run.dates is None:
@@ -50,11 +58,12 @@ def window_text(run):
             f"{len(run.dates) - 1} returns.")
 
 
-def build_page(title, generator, run, found):
+def build_page(title, generator, run, found, groups=None):
     """The report's HTML text: TITLE over the page of RUN and its Structure FOUND,
-    written by GENERATOR (the command's name and version)."""
+    written by GENERATOR (the command's name and version); with GROUPS (a file's
+    Groups), the series' colours are those groups'."""
     # The tree first: without neato there is no page, whatever else is wrong.
-    tree = _tree(run, found)
+    tree = _tree(run, found, groups)
     style = read_part("report.css")
     script = read_part("report.js")
     policy = ("default-src 'none'; img-src data:; "
@@ -74,38 +83,45 @@ def build_page(title, generator, run, found):
         "pair_count": str(count * (count - 1) // 2),
         "spectrum": spectrum_figure(found.spectrum),
         "spectrum_sentence": escape(spectrum_sentence(found.spectrum)),
+        "noise_band": escape(noise_band_text(run)),
         "pairs": pairs_table(run),
         "downloads": run_downloads(run, found),
     }
-    fields.update(_matrices(run, found))
+    fields.update(_matrices(run, found, groups))
     fields.update(tree)
     return string.Template(read_part("report.html")).substitute(fields)
 
 
-def _matrices(run, found):
+def _matrices(run, found, groups):
     """The page's fields of the heatmaps and their controls."""
     rho_scale, d_scale = correlation_scale(), distance_scale(run.distance)
     return {
         "rho_map": heatmap_svg("rho", "Correlation ρ of the daily log returns (cross.txt)",
-                               run.cross, run, found, rho_scale),
+                               run.cross, run, found, rho_scale, groups),
         "d_map": heatmap_svg("d", "Correlation distance d = √(2(1 − ρ)) (distance.txt)",
-                             run.distance, run, found, d_scale),
+                             run.distance, run, found, d_scale, groups),
         "rho_note": escape(rho_scale.note),
         "d_note": escape(d_scale.note),
-        "series_options": "".join(f'<option value="{series}">{escape(name)}</option>'
+        "series_options": "".join(f'<option value="{series}" title="{escape(name)}">'
+                                  f'{escape(isolated(short(name)))}</option>'
                                   for series, name in enumerate(run.names)),
-        "order_table": "".join(f"<li>{escape(run.names[s])} ({s + 1})</li>"
+        "order_table": "".join(f"<li><bdi>{escape(run.names[s])}</bdi> ({s + 1})</li>"
                                for s in found.order),
     }
 
 
-def _tree(run, found):
+def _tree(run, found, groups):
     """The page's fields of the tree, in the tree picture's layout, and the planar
     graph."""
-    layout = found.tree_layout([label_box(name) for name in run.names], len(GROUP_COLOURS))
+    layout = found.tree_layout([label_box(short(name)) for name in run.names],
+                               len(GROUP_COLOURS))
+    if groups is not None:
+        layout = layout.grouped(groups)
     tree_picture, extra = tree_svg(run, found, layout)
+    positions = found.planar_layout(planar_boxes(run.names))
     return {
         "tree": tree_picture,
+        "planar": planar_svg(run, found, layout, positions),
         "groups": group_legend(run, layout),
         "tree_count": str(len(found.tree)),
         "extra_count": str(len(extra)),

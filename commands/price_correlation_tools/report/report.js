@@ -40,12 +40,18 @@
     });
   }
   dropTitles("svg.heatmap rect.cell > title");
-  dropTitles("svg.tree .link > title");
+  dropTitles("svg.tree .link > title, svg.planar .link > title");
 
   function placeMaps() {
     maps.forEach(function (svg) {
       const left = Number(svg.dataset.left), top = Number(svg.dataset.top);
-      const cell = Number(svg.dataset.cell);
+      const cell = Number(svg.dataset.cell), gap = Number(svg.dataset.gap);
+      svg.querySelectorAll("rect.strip-row").forEach(function (rect) {
+        rect.setAttribute("y", top + position[rect.dataset.s] * cell);
+      });
+      svg.querySelectorAll("rect.strip-column").forEach(function (rect) {
+        rect.setAttribute("x", left + position[rect.dataset.s] * cell);
+      });
       svg.querySelectorAll("rect.cell").forEach(function (rect) {
         rect.setAttribute("x", left + position[rect.dataset.c] * cell);
         rect.setAttribute("y", top + position[rect.dataset.r] * cell);
@@ -59,7 +65,7 @@
       });
       svg.querySelectorAll("text.column-name").forEach(function (text) {
         const x = left + (position[text.dataset.s] + 0.5) * cell + 4;
-        text.setAttribute("transform", "translate(" + x + " " + (top - 5) + ") rotate(-90)");
+        text.setAttribute("transform", "translate(" + x + " " + (top - gap) + ") rotate(-90)");
       });
       svg.classList.toggle("file-order", position === fileOrder);
       const row = svg.querySelector(".mark-row"), column = svg.querySelector(".mark-column");
@@ -114,14 +120,25 @@
     });
   });
 
-  const tree = document.querySelector("svg.tree");
-  if (tree) {
-    tree.addEventListener("mouseover", function (event) {
+  document.querySelectorAll("svg.tree, svg.planar").forEach(function (graph) {
+    graph.addEventListener("mouseover", function (event) {
       const link = event.target.closest(".link");
       if (link) showTip(tips.get(link), event);
     });
-    tree.addEventListener("mouseleave", hideTip);
-  }
+    graph.addEventListener("mouseleave", hideTip);
+  });
+
+  // A browser that cannot print a closed list open gets the lists opened for print.
+  const closed = [];
+  window.addEventListener("beforeprint", function () {
+    document.querySelectorAll("details:not([open])").forEach(function (details) {
+      details.open = true;
+      closed.push(details);
+    });
+  });
+  window.addEventListener("afterprint", function () {
+    closed.splice(0).forEach(function (details) { details.open = false; });
+  });
 
   // The table of pairs: sorting by rho or d, strongest first, and filtering by name.
   const table = document.getElementById("pairs");
@@ -164,13 +181,26 @@
     button.addEventListener("click", function () { sortBy(button.dataset.key); });
   });
 
+  // A word of the filter finds a series by its whole number, or by a word of its name:
+  // a number the whole word, other words its start. A pair stays when each word finds
+  // one of its two series, so that two names find their pair.
+  const nameWords = names.map(function (name) {
+    return name.toLowerCase().split(/\s+/).filter(Boolean);
+  });
+  function finds(word, series) {
+    if (word === String(series + 1)) return true;
+    const number = /^[0-9]+$/.test(word);
+    return nameWords[series].some(function (part) {
+      return number ? part === word : part.startsWith(word);
+    });
+  }
+
   function applyFilter() {
-    const wanted = filter.value.trim().toLowerCase();
+    const words = filter.value.trim().toLowerCase().split(/\s+/).filter(Boolean);
     let visible = 0;
     rows.forEach(function (row) {
       const a = Number(row.dataset.a), b = Number(row.dataset.b);
-      const keep = wanted === "" || [names[a], names[b], String(a + 1), String(b + 1)]
-        .some(function (text) { return text.toLowerCase().indexOf(wanted) !== -1; });
+      const keep = words.every(function (word) { return finds(word, a) || finds(word, b); });
       row.hidden = !keep;
       if (keep) visible += 1;
     });
@@ -178,4 +208,50 @@
   }
   filter.addEventListener("input", applyFilter);
   applyFilter();
+
+  // Saving: a picture as a standalone SVG with the page's style inside it, and the pairs
+  // as CSV, in the order and with the filter the table has now.
+  function save(name, type, text) {
+    const link = document.createElement("a");
+    link.download = name;
+    link.href = URL.createObjectURL(new Blob([text], { type: type }));
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  }
+
+  function svgText(id) {
+    // The copy keeps its SVG namespace, which the serializer writes out.
+    const copy = document.getElementById(id).cloneNode(true);
+    const style = document.createElementNS(copy.namespaceURI, "style");
+    style.textContent = document.querySelector("head style").textContent;
+    copy.insertBefore(style, copy.firstChild);
+    return new XMLSerializer().serializeToString(copy) + "\n";
+  }
+
+  function csvField(text) {
+    return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
+  }
+
+  function pairsCsv() {
+    const lines = [["a", "series a", "b", "series b", "rho", "d"].join(",")];
+    Array.from(body.rows).forEach(function (row) {
+      if (row.hidden) return;
+      const a = Number(row.dataset.a), b = Number(row.dataset.b);
+      lines.push([String(a + 1), names[a], String(b + 1), names[b],
+                  row.querySelector("td.rho").textContent,
+                  row.querySelector("td.d").textContent].map(csvField).join(","));
+    });
+    return lines.join("\r\n") + "\r\n";
+  }
+
+  document.querySelectorAll("button.save").forEach(function (button) {
+    button.addEventListener("click", function () {
+      if (button.dataset.svg) {
+        save(button.dataset.svg + ".svg", "image/svg+xml", svgText(button.dataset.svg));
+      } else {
+        save("pairs.csv", "text/csv", pairsCsv());
+      }
+    });
+  });
 }());

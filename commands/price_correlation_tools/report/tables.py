@@ -9,14 +9,32 @@ from ..pictures.svg import escape
 SUMMARY_PAIRS = 5
 
 
+def number_cell(text, kind="", decimal=True):
+    """A table cell of a number as the files write it, never broken across lines and
+    right-aligned; with DECIMAL, its part from the point on stands in a column of its
+    own, so that the points of a column line up whatever the number of decimals."""
+    classes = f"num {kind}".strip()
+    if not decimal:
+        return f'<td class="{classes}">{escape(text)}</td>'
+    whole, point, fraction = text.partition(".")
+    return (f'<td class="{classes}"><span class="whole">{escape(whole)}</span>'
+            f'<span class="fraction">{escape(point + fraction)}</span></td>')
+
+
+def series_cells(run, series):
+    """The number and the name of SERIES, the name isolated from the text around it."""
+    return (number_cell(str(series + 1), decimal=False)
+            + f'<td class="name-cell"><bdi>{escape(run.names[series])}</bdi></td>')
+
+
 def link_table(run, links, caption, table_id):
     """A table of LINKS ((a, b), 0-based): both series, their names, ρ and d."""
-    rows = "".join(f'<tr><td>{a + 1}</td><td>{escape(run.names[a])}</td><td>{b + 1}</td>'
-                   f'<td>{escape(run.names[b])}</td><td>{escape(run.cross.texts[a][b])}</td>'
-                   f'<td>{escape(run.distance.texts[a][b])}</td></tr>' for a, b in links)
+    rows = "".join(f'<tr>{series_cells(run, a)}{series_cells(run, b)}'
+                   f'{number_cell(run.cross.texts[a][b], "rho")}'
+                   f'{number_cell(run.distance.texts[a][b], "d")}</tr>' for a, b in links)
     return (f'<table id="{table_id}"><caption>{escape(caption)}</caption><thead><tr>'
-            '<th scope="col">a</th><th scope="col">series a</th><th scope="col">b</th>'
-            '<th scope="col">series b</th><th scope="col">ρ</th><th scope="col">d</th>'
+            '<th scope="col" class="num">a</th><th scope="col">series a</th><th scope="col" class="num">b</th>'
+            '<th scope="col">series b</th><th scope="col" class="num">ρ</th><th scope="col" class="num">d</th>'
             f'</tr></thead><tbody>{rows}</tbody></table>')
 
 
@@ -26,18 +44,20 @@ def pairs_table(run):
     rows = []
     for a in range(count):
         for b in range(a + 1, count):
-            rows.append(f'<tr data-a="{a}" data-b="{b}"><td>{a + 1}</td>'
-                        f'<td>{escape(run.names[a])}</td><td>{b + 1}</td>'
-                        f'<td>{escape(run.names[b])}</td>'
-                        f'<td class="rho">{escape(run.cross.texts[a][b])}</td>'
-                        f'<td class="d">{escape(run.distance.texts[a][b])}</td></tr>')
+            rows.append(f'<tr data-a="{a}" data-b="{b}">{series_cells(run, a)}'
+                        f'{series_cells(run, b)}{number_cell(run.cross.texts[a][b], "rho")}'
+                        f'{number_cell(run.distance.texts[a][b], "d")}</tr>')
     return ('<table id="pairs"><caption>Every pair of series, in file order until sorted'
-            '</caption><thead><tr><th scope="col">a</th><th scope="col">series a</th>'
-            '<th scope="col">b</th><th scope="col">series b</th>'
-            '<th scope="col" aria-sort="none"><button type="button" class="sort" '
-            'data-key="rho">ρ<span class="arrow"></span></button></th>'
-            '<th scope="col" aria-sort="none"><button type="button" class="sort" '
-            'data-key="d">d<span class="arrow"></span></button></th>'
+            '</caption><thead><tr><th scope="col" class="num">a</th><th scope="col">series a</th>'
+            '<th scope="col" class="num">b</th><th scope="col">series b</th>'
+            # Paper repeats the header on each page, but not its buttons: the
+            # labels stand beside them for print.
+            '<th scope="col" class="num" aria-sort="none"><button type="button" class="sort" '
+            'data-key="rho">ρ<span class="arrow"></span></button>'
+            '<span class="print-label" aria-hidden="true">ρ</span></th>'
+            '<th scope="col" class="num" aria-sort="none"><button type="button" class="sort" '
+            'data-key="d">d<span class="arrow"></span></button>'
+            '<span class="print-label" aria-hidden="true">d</span></th>'
             f'</tr></thead><tbody>{"".join(rows)}</tbody></table>')
 
 
@@ -54,10 +74,10 @@ def extreme_pairs(run):
 
 def spectrum_table(spectrum):
     """The eigenvalues as a table: rank, value, share, band."""
-    rows = "".join(f"<tr><td>{rank}</td><td>{value:.6g}</td><td>{100 * share:.1f}%</td>"
-                   f"<td>{place}</td></tr>"
+    rows = "".join(f"<tr>{number_cell(str(rank), decimal=False)}{number_cell(f'{value:.6g}')}"
+                   f"{number_cell(f'{100 * share:.1f}%')}<td>{place}</td></tr>"
                    for rank, (value, share, place) in enumerate(
                        zip(spectrum.eigenvalues, spectrum.shares(), spectrum.places()), start=1))
     return ('<table id="spectrum-table"><caption>The eigenvalues</caption><thead><tr>'
-            '<th scope="col">rank</th><th scope="col">λ</th><th scope="col">share</th>'
+            '<th scope="col" class="num">rank</th><th scope="col" class="num">λ</th><th scope="col" class="num">share</th>'
             f'<th scope="col">band</th></tr></thead><tbody>{rows}</tbody></table>')
