@@ -396,7 +396,7 @@ class Pictures(unittest.TestCase):
             [f"Series {number}" for number in range(3, 21)]
         run = files.read_run(write_run(os.path.join(self.scratch, "run"), names=names),
                              20, 253)
-        inputs, _ = matrices_png.matrix_files(run, list(range(1, 21)), None)
+        inputs, _ = matrices_png.matrix_files(run, "t", list(range(1, 21)), None)
         labels = [line.split("\t")[1] for line in inputs["labels.tsv"]]
         self.assertEqual(labels[:3], ['"\u2068\u202eReversed\u2069"',
                                       '"\u2068A long name xxxxxxxxxxx…\u2069"',
