@@ -3,17 +3,18 @@
 and by a full planarity test where it cannot, for the planar maximally filtered graph.
 
 The graph is kept with one planar drawing of it: around each series, its neighbours in
-clockwise order. A link is planar for sure when its two series lie in different pieces
-of the graph, or on one face of the drawing: it is drawn across that face. It is
-non-planar for sure when both series belong to one triply connected part of the graph
-(no two series cut it apart) and lie on no common face of that part: such a part has
-only one drawing, up to a mirror image. Only when neither holds is the full test run,
+a ring. A link is planar for sure when its two series lie in different pieces of the
+graph, or on one face of the drawing: it is drawn across that face. It is non-planar
+for sure when a triply connected part of the graph (no two series cut it apart) keeps
+them apart: such a part has only one drawing, up to a mirror image, and what hangs from
+it through some of its series lies in one face that holds them all, so the link's two
+ends must reach one face of it. Only when neither decides is networkx's full test run,
 and its drawing replaces the one kept. Each answer is the full test's answer, so the
-graph kept is the same.
+graph kept is the same as when every link is tested in full.
 
-A part is known triply connected from four series all linked to one another, grown by a
-series linked to three of its series, and by another such part it shares three series
-with.
+Parts are found as they form: four series all linked to one another; grown by a series
+linked to three of the part's series; two parts merged where they are joined at three
+places that share no series; and a whole piece that a full test finds triply connected.
 """
 
 
@@ -30,6 +31,8 @@ class PlanarGraph:
         self._parts_of = [set() for _ in range(count)]
         self._next_part = 0
         self._checked_at = None
+        self._version = 0
+        self._outside_kept = (0, {})
         self.full_tests = 0
 
     def try_link(self, a, b):
@@ -44,12 +47,69 @@ class PlanarGraph:
         if corner is not None:
             self._draw(a, b, *corner)
             return True
-        for part in self._parts_of[a] & self._parts_of[b]:
-            members = self._parts[part]
-            if self._common_face(a, b, lambda s: [o for o in self.around[s]
-                                                  if o in members]) is None:
-                return False
+        near = self._parts_of[a] | self._parts_of[b]
+        if any(self._apart_around(a, b, part) for part in near):
+            return False
+        if any(self._apart_around(a, b, part) for part in set(self._parts)
+               - near):
+            return False
         return self._full_test(a, b)
+
+    def _apart_around(self, a, b, part):
+        """Whether the triply connected part PART keeps a and b apart: everything
+        joined to the part only through some of its series is drawn inside one face of
+        its only drawing that holds those series, so a link a-b can be drawn only if a
+        face holds the series through which a is reached (a itself, when in the part)
+        and those through which b is."""
+        members = self._parts[part]
+        outside = self._outside(part)
+        if a not in members and b not in members and outside[a] is outside[b]:
+            return False
+        reached = (outside[a] if a not in members else {a}) | \
+            (outside[b] if b not in members else {b})
+        if not reached:
+            return False
+        start = a if a in members else b if b in members else next(iter(reached))
+        ring_of = lambda series: [o for o in self.around[series] if o in members]
+        return not any(reached <= face for face in self._faces_around(start, ring_of))
+
+    def _outside(self, part):
+        """For each series outside PART reached from it, the series of the part next to
+        the series reached from it outside the part (one set for each such piece);
+        kept until the graph or its parts change."""
+        if self._outside_kept[0] != self._version:
+            self._outside_kept = (self._version, {})
+        kept = self._outside_kept[1]
+        if part not in kept:
+            members = self._parts[part]
+            outside = {}
+            for start in range(len(self.around)):
+                if start in members or start in outside:
+                    continue
+                seen, waiting, attached = [start], [start], set()
+                outside[start] = attached
+                while waiting:
+                    for other in self.neighbours[waiting.pop()]:
+                        if other in members:
+                            attached.add(other)
+                        elif other not in outside:
+                            outside[other] = attached
+                            waiting.append(other)
+            kept[part] = outside
+        return kept[part]
+
+    @staticmethod
+    def _faces_around(a, ring_of):
+        """The series on each face around a of the drawing whose rings RING_OF gives."""
+        for first in ring_of(a):
+            previous, at, face = a, first, {a}
+            while True:
+                face.add(at)
+                ring = ring_of(at)
+                previous, at = at, ring[ring.index(previous) - 1]
+                if previous == a and at == first:
+                    break
+            yield face
 
     def _root(self, series):
         while self._piece[series] != series:
@@ -82,6 +142,7 @@ class PlanarGraph:
         self._joined(a, b)
 
     def _joined(self, a, b):
+        self._version += 1
         self.neighbours[a].add(b)
         self.neighbours[b].add(a)
         self._piece[self._root(a)] = self._root(b)
@@ -139,6 +200,7 @@ class PlanarGraph:
             return
         key = self._next_part
         self._next_part += 1
+        self._version += 1
         self._parts[key] = set(members)
         for series in members:
             self._parts_of[series].add(key)
@@ -152,35 +214,55 @@ class PlanarGraph:
         while merged:
             merged = False
             members = self._parts[key]
-            near = set().union(*(self._parts_of[n] for s in members
-                                 for n in self.neighbours[s] | {s})) - {key}
-            for other in near:
-                if self._joined_thrice(members, self._parts[other]):
+            close = set(members).union(*(self.neighbours[s] for s in members))
+            close = close.union(*(self.neighbours[s] for s in close - members))
+            for other in set().union(*(self._parts_of[s] for s in close)) - {key}:
+                between = self._joined_thrice(members, self._parts[other])
+                if between is not None:
                     if len(self._parts[other]) > len(members):
                         key, other = other, key
                     for series in self._parts[other]:
                         self._parts_of[series].discard(other)
+                    self._parts[key] |= self._parts.pop(other) | between
+                    for series in self._parts[key]:
                         self._parts_of[series].add(key)
-                    self._parts[key] |= self._parts.pop(other)
+                    self._version += 1
                     merged = True
                     break
         return key
 
     def _joined_thrice(self, first, second):
-        """Whether two triply connected parts are joined at three places that share no
-        series (a series of both, or a link from one to the other): two series taken
-        away leave one of them, so the two together are triply connected too."""
-        places = len(first & second)
-        used = set(first & second)
+        """The series between two triply connected parts that join them at three places
+        sharing no series, or None when no such three are found. A place is a series of
+        both, a link from one to the other, or a series outside both linked to both and
+        to three of their series. Two series taken away leave one place whole and each
+        series between linked to the rest: the two parts with the series between are
+        triply connected too."""
+        shared = first & second
+        used, between = set(shared), set()
+        places = len(shared)
         for u in first - second:
             if places >= 3:
-                break
+                return between
             for v in self.neighbours[u] & second:
-                if v not in used:
+                if u not in used and v not in used:
                     used.update((u, v))
                     places += 1
+        both = first | second
+        for u in first - second:
+            if places >= 3:
+                return between
+            if u in used:
+                continue
+            for x in self.neighbours[u] - both - used:
+                ends = self.neighbours[x] & both
+                v = next((v for v in ends & second if v not in used and v != u), None)
+                if v is not None and len(ends) >= 3:
+                    used.update((u, x, v))
+                    between.add(x)
+                    places += 1
                     break
-        return places >= 3
+        return between if places >= 3 else None
 
     def _absorb(self, waiting):
         """Adds to a part each series of WAITING (and, in turn, their neighbours) linked
@@ -192,6 +274,7 @@ class PlanarGraph:
                 if part in self._parts and \
                         len(self.neighbours[series] & self._parts[part]) >= 3:
                     self._parts[part].add(series)
+                    self._version += 1
                     self._parts_of[series].add(part)
                     self._merge_parts(part)
                     waiting.extend(self.neighbours[series])
