@@ -86,7 +86,7 @@ class PlanarGraph:
             for start in range(len(self.around)):
                 if start in members or start in outside:
                     continue
-                seen, waiting, attached = [start], [start], set()
+                waiting, attached = [start], set()
                 outside[start] = attached
                 while waiting:
                     for other in self.neighbours[waiting.pop()]:
