@@ -8,23 +8,22 @@ from .. import cli
 from ..analysis.structure import Structure
 from ..pictures.gnuplot import draw, picture_title
 from ..pictures.matrices_png import matrix_files
-from ..pictures.names import label_box
+from ..pictures.tree_names import tree_labels
 from ..pictures.palettes import GROUP_COLOURS
 from ..pictures.tree_png import tree_files
-from ..run.files import TOOL_DAYS, TOOL_SERIES, read_run
+from ..run.files import read_run
 from ..run.output import write_together
 from ..run.text import name_problem
 
 PROGRAM = "price_correlation_plot"
-SERIES = TOOL_SERIES
-DESCRIPTION = f"""\
+DESCRIPTION = """\
 Draws cross.txt and distance.txt of RUN_DIRECTORY (default: the current directory), as
 price_correlation wrote them, as two heatmaps in OUTPUT.png (default:
 RUN_DIRECTORY/matrices.png); with --tree, the minimum spanning tree of the distances
 (default: RUN_DIRECTORY/tree.png). The title is --title, else the window's first and
 last dates from RUN_DIRECTORY/dates.txt, else 'Price correlations: ' and the run
 directory's name. The names come from --names, else from RUN_DIRECTORY/names.txt, else
-the series numbers 1 to {SERIES}. Exit status: 0 drawn, 1 a file it cannot use or a
+the series numbers 1 to N, N being cross.txt's number of lines. Exit status: 0 drawn, 1 a file it cannot use or a
 picture it cannot draw or write, 2 a wrong command line. Needs gnuplot (Debian:
 gnuplot-nox) and, for --tree, Graphviz's neato (Debian: graphviz)."""
 
@@ -35,7 +34,7 @@ class Plot(cli.Command):
 
     def add_arguments(self, parser):
         parser.add_argument("--names", metavar="FILE",
-                            help=f"the names of series 1 to {SERIES}, one a line, on the axes "
+                            help="the names of the series, one a line, series 1 first, on the axes "
                                  "or the nodes instead of the numbers")
         parser.add_argument("--title", metavar="TEXT",
                             help="the picture's title (default: the window's dates from "
@@ -70,13 +69,14 @@ class Plot(cli.Command):
         return options
 
     def run(self, options):
-        run = read_run(options.run_directory, SERIES, TOOL_DAYS, options.names)
+        run = read_run(options.run_directory, names_path=options.names)
         title = picture_title(options.title, run)
         found = Structure(run)
         if options.tree:
-            layout = found.tree_layout([label_box(name) for name in run.names],
-                                       len(GROUP_COLOURS))
-            picture, said = draw("tree.gp", *tree_files(run, title, layout, found.tree))
+            labels, boxes, rule = tree_labels(run.names, found.degrees())
+            layout = found.tree_layout(boxes, len(GROUP_COLOURS))
+            picture, said = draw("tree.gp", *tree_files(run, title, layout, found.tree,
+                                                        labels, rule))
         else:
             if options.cluster:
                 order, joins = [series + 1 for series in found.order], found.joins
