@@ -102,5 +102,31 @@ class Sizes(unittest.TestCase):
                       summary)
 
 
+class Disagreements(unittest.TestCase):
+    def test_files_that_disagree_on_the_number_of_series_are_refused(self):
+        def lines(path, keep):
+            with open(path, encoding="utf-8") as file:
+                kept = file.read().splitlines()[:keep]
+            with open(path, "w", encoding="utf-8") as file:
+                file.write("".join(line + "\n" for line in kept))
+        cases = [
+            ("cross.txt", 1, "cross.txt: holds 1 line; a run has at least 2 series"),
+            ("distance.txt", 3, "distance.txt: holds 3 lines; 4 are needed"),
+            ("names.txt", 3, "names.txt: line 4 is missing; each of the 4 lines names "
+                             "a series"),
+            ("dates.txt", 1, "dates.txt: holds 1 line; it holds the window's dates"),
+        ]
+        for name, keep, message in cases:
+            with self.subTest(name):
+                directory = sized_run(os.path.join(scratch(self), "run"), 4, days=30)
+                lines(os.path.join(directory, name), keep)
+                result = subprocess.run([ANALYZE, directory], capture_output=True,
+                                        text=True, check=False)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(directory, "tree.txt")))
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]])

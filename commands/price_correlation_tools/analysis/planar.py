@@ -9,7 +9,8 @@ for sure when a triply connected part of the graph (no two series cut it apart) 
 them apart: such a part has only one drawing, up to a mirror image, and what hangs from
 it through some of its series lies in one face that holds them all, so the link's two
 ends must reach one face of it. Only when neither decides is networkx's full test run,
-and its drawing replaces the one kept. Each answer is the full test's answer, so the
+on the block the link falls in (the graph is planar when each block is), and its
+drawing of that block replaces the one kept there. Each answer is the full test's answer, so the
 graph kept is the same as when every link is tested in full.
 
 Parts are found as they form: four series all linked to one another; grown by a series
@@ -157,6 +158,9 @@ class PlanarGraph:
                 self._merge_parts(part)
 
     def _full_test(self, a, b):
+        """networkx's planarity test of the block (the part no one series cuts apart)
+        that the link a-b lies in once added: the graph is planar exactly when each of
+        its blocks is, and the others are as they were."""
         import networkx
 
         self.full_tests += 1
@@ -165,15 +169,27 @@ class PlanarGraph:
         for series, ring in enumerate(self.around):
             graph.add_edges_from((series, other) for other in ring if series < other)
         graph.add_edge(a, b)
-        planar, drawing = networkx.check_planarity(graph)
+        block = next(edges for edges in networkx.biconnected_component_edges(graph)
+                     if (a, b) in edges or (b, a) in edges)
+        planar, drawing = networkx.check_planarity(networkx.Graph(block))
         if not planar:
             self._check_piece(graph, a, b)
             return False
-        # networkx's rings are clockwise and its faces turn as ours do.
-        for series in range(len(self.around)):
-            self.around[series] = list(drawing.neighbors_cw_order(series))
+        self._redraw_block(drawing)
         self._joined(a, b)
         return True
+
+    def _redraw_block(self, drawing):
+        """Takes networkx's DRAWING of a block (rings clockwise, faces turning as ours
+        do) for the block's series; at a series that also belongs to other blocks, the
+        links to those come in one run, in the order they had, in one corner of the
+        block's ring: everything hanging from a series outside the block is drawn
+        inside one face of the block there, as before."""
+        for series in drawing.nodes:
+            ring = list(drawing.neighbors_cw_order(series))
+            inside = set(ring)
+            hanging = [other for other in self.around[series] if other not in inside]
+            self.around[series] = ring[:1] + hanging + ring[1:]
 
     def _check_piece(self, graph, a, b):
         """Makes the piece holding a a part when it is triply connected: no series has

@@ -98,7 +98,7 @@ def read_matrix(path, series=None):
     lines = text_lines(path)
     if series is None:
         if len(lines) < FEWEST_SERIES:
-            raise Refusal(f"{path}: holds {len(lines)} lines; a run has at least "
+            raise Refusal(f"{path}: holds {_lines(len(lines))}; a run has at least "
                           f"{FEWEST_SERIES} series, one a line")
         series = len(lines)
     if len(lines) > series:
@@ -118,6 +118,10 @@ def read_matrix(path, series=None):
     if len(values) != series:
         raise Refusal(f"{path}: holds {len(values)} lines; {series} are needed")
     return Matrix(path, texts, values)
+
+
+def _lines(count):
+    return f"{count} line" + ("" if count == 1 else "s")
 
 
 def same_value(a, b):
@@ -167,7 +171,7 @@ def read_dates(path, days=None):
             raise Refusal(f"{path}: line {number}: {line} does not come after "
                           f"{lines[number - 2]}; it holds {shape}")
     if len(lines) < (days if days is not None else 2):
-        raise Refusal(f"{path}: holds {len(lines)} lines; it holds {shape}")
+        raise Refusal(f"{path}: holds {_lines(len(lines))}; it holds {shape}")
     return lines
 
 
