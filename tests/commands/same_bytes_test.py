@@ -71,7 +71,10 @@ class SameBytes(unittest.TestCase):
             cases += [(["price_correlation_plot", "example", "plain.png"],
                        [("plain.png", "docs/example.png")]),
                       (["price_correlation_plot", "--names", "example/names.txt", "--cluster",
-                        "example", "clustered.png"], [("clustered.png", "docs/example-clustered.png")])]
+                        "example", "clustered.png"], [("clustered.png", "docs/example-clustered.png")]),
+                      (["price_correlation_plot", "--windows",
+                        os.path.join(ROOT, "tests", "commands", "windows"), "windows.png"],
+                       [("windows.png", "docs/example-windows.png")])]
             if NEATO:
                 cases.append((["price_correlation_plot", "--tree", "--names",
                                "example/names.txt", "example", "tree.png"],

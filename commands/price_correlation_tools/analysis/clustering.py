@@ -15,6 +15,7 @@ distances join only after every finite join, in series order, at no height on th
 distance scale.
 """
 
+import heapq
 import math
 
 
@@ -35,28 +36,66 @@ def cluster(distances):
     (first, second, height, size), where first and second are a series number (an int)
     or the number of an earlier join ("step" k, as the string "k"); height is inf for a
     join whose average is not finite.
+
+    Each pair of groups keeps the exact sum of its distances, as an integer count of the
+    smallest power of two any distance needs, so that its average is the one fsum gives
+    (group_distance()) however the groups were built; the closest pair comes off a heap
+    in the order (average, lowest series of the first group, of the second).
     """
     count = len(distances)
-    # Each group: its series (0-based, ascending), its order, and how joins name it.
-    groups = [{"series": [i], "order": [i + 1], "name": i + 1} for i in range(count)]
+    unit = max((distances[i][j].as_integer_ratio()[1] for i in range(count)
+                for j in range(i + 1, count) if math.isfinite(distances[i][j])), default=1)
+    # A group is known by its lowest series (0-based); its version counts its joins, so
+    # that a heap entry of a group since joined is known as stale.
+    sums = {}
+    heap = []
+    for i in range(count):
+        for j in range(i + 1, count):
+            cell = distances[i][j]
+            if math.isfinite(cell):
+                numerator, denominator = cell.as_integer_ratio()
+                sums[i, j] = (numerator * (unit // denominator), 1)
+            else:
+                sums[i, j] = (None, 1)
+            heap.append((_average(sums[i, j], unit), i, j, 0, 0))
+    heapq.heapify(heap)
+    version = [0] * count
+    groups = {i: {"order": [i + 1], "name": i + 1, "size": 1} for i in range(count)}
     joins = []
     while len(groups) > 1:
-        best = None
-        for a in range(len(groups)):
-            for b in range(a + 1, len(groups)):
-                # Groups stay sorted by their lowest series number, so a < b puts the
-                # pair in series order; min() keeps the first of equal averages.
-                key = (group_distance(distances, groups[a]["series"], groups[b]["series"]),
-                       a, b)
-                if best is None or key < best:
-                    best = key
-        height, a, b = best
-        first, second = groups[a], groups[b]
-        joins.append((first["name"], second["name"], height,
-                      len(first["series"]) + len(second["series"])))
-        joined = {"series": sorted(first["series"] + second["series"]),
-                  "order": first["order"] + second["order"],
-                  "name": str(len(joins))}
-        groups[a] = joined
-        del groups[b]
-    return groups[0]["order"], joins
+        height, a, b, version_a, version_b = heapq.heappop(heap)
+        if a not in groups or b not in groups or \
+                (version[a], version[b]) != (version_a, version_b):
+            continue
+        first, second = groups[a], groups.pop(b)
+        joins.append((first["name"], second["name"], height, first["size"] + second["size"]))
+        groups[a] = {"order": first["order"] + second["order"], "name": str(len(joins)),
+                     "size": first["size"] + second["size"]}
+        version[a] += 1
+        for other in groups:
+            if other != a:
+                pair = _join_sums(sums.pop(_pair(a, other)), sums.pop(_pair(b, other)))
+                low, high = _pair(a, other)
+                sums[low, high] = pair
+                heapq.heappush(heap, (_average(pair, unit), low, high, version[low],
+                                      version[high]))
+    return groups[min(groups)]["order"] if groups else [], joins
+
+
+def _pair(a, b):
+    return (a, b) if a < b else (b, a)
+
+
+def _join_sums(first, second):
+    """The sum and count of the distances of two pairs of groups together; a sum of None
+    holds a distance that is not finite."""
+    total = None if first[0] is None or second[0] is None else first[0] + second[0]
+    return (total, first[1] + second[1])
+
+
+def _average(pair, unit):
+    total, cells = pair
+    if total is None:
+        return math.inf
+    # Integer division rounds the exact sum once, as fsum does.
+    return (total / unit) / cells

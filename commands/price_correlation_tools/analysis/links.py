@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The links of a run's correlation distances in the order the tree and the planar graph
 take them: the minimum spanning tree by Kruskal's algorithm with its subdominant
-ultrametric, and the planar maximally filtered graph.
+ultrametric; planar.py keeps the planar maximally filtered graph's links from them.
 
 Every link and cell keeps the text the tool wrote: reprinting a parsed float could move
 a digit. Series are indexed from 0 here.
@@ -93,25 +93,3 @@ def subdominant_ultrametric(distance_matrix, links, largest):
                 a, b = links[largest[i][j]]
                 cells[i][j] = distance_matrix.texts[a][b]
     return cells
-
-
-def planar_filtered_graph(count, ordered):
-    """The planar maximally filtered graph of COUNT series: the links in ORDERED, each
-    kept if the graph stays planar with it, until 3 (n - 2) are kept. A list of (a, b),
-    a < b, in the order they were kept."""
-    import networkx
-
-    wanted = 3 * (count - 2)
-    graph = networkx.Graph()
-    graph.add_nodes_from(range(count))
-    kept = []
-    for a, b in ordered:
-        graph.add_edge(a, b)
-        planar, _ = networkx.check_planarity(graph)
-        if planar:
-            kept.append((a, b))
-            if len(kept) == wanted:
-                break
-        else:
-            graph.remove_edge(a, b)
-    return kept

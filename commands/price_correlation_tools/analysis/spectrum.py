@@ -5,7 +5,7 @@ noise: the eigenvalues among the series whose correlations are all finite."""
 import dataclasses
 import math
 
-# The returns behind each correlation: the window's 253 prices give 252.
+# The returns behind each correlation when the run does not say: 253 prices give 252.
 RETURNS = 252
 
 
@@ -55,19 +55,19 @@ def series_with_finite_correlations(correlations):
         left_out.append(leaving)
 
 
-def spectrum(correlations):
-    """The Spectrum of a correlation matrix (floats): numpy's symmetric eigensolver on
-    the correlations among the series with finite ones; no eigenvalue with fewer than 2
-    such series."""
+def spectrum(correlations, returns=RETURNS):
+    """The Spectrum of a correlation matrix (floats) of series of RETURNS returns each:
+    numpy's symmetric eigensolver on the correlations among the series with finite ones;
+    no eigenvalue with fewer than 2 such series."""
     import numpy
 
     used, left_out = series_with_finite_correlations(correlations)
     if len(used) < 2:
-        return Spectrum(used, left_out, [], [], noise_band(len(used)))
+        return Spectrum(used, left_out, [], [], noise_band(len(used), returns))
     matrix = numpy.array([[correlations[i][j] for j in used] for i in used])
     values, vectors = numpy.linalg.eigh(matrix)
     order = numpy.argsort(values, kind="stable")[::-1]
     eigenvalues = [float(values[k]) for k in order]
     inverse_participation = [float(numpy.sum(vectors[:, k] ** 4)) for k in order]
     return Spectrum(used, left_out, eigenvalues, inverse_participation,
-                    noise_band(len(used)))
+                    noise_band(len(used), returns))

@@ -12,7 +12,7 @@ import functools
 import math
 
 from ..run.messages import Refusal
-from . import clustering, links, planar_layout, spectrum, tree_layout
+from . import clustering, links, planar, planar_layout, spectrum, tree_layout
 
 
 class Structure:
@@ -44,11 +44,11 @@ class Structure:
     @functools.cached_property
     def planar_graph(self):
         """The planar maximally filtered graph's links, in the order kept."""
-        return links.planar_filtered_graph(self.run.count, self.ordered_links)
+        return planar.planar_filtered_links(self.run.count, self.ordered_links)
 
     @functools.cached_property
     def spectrum(self):
-        return spectrum.spectrum(self.run.cross.values)
+        return spectrum.spectrum(self.run.cross.values, self.run.returns)
 
     @functools.cached_property
     def _clustering(self):

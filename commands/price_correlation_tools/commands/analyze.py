@@ -9,20 +9,22 @@ import os
 from .. import cli
 from ..analysis.files import structure_files
 from ..analysis.structure import find_structure
-from ..run.files import TOOL_DAYS, TOOL_SERIES, read_run
+from ..run.files import read_run
 from ..run.output import write_together
 
 PROGRAM = "price_correlation_analyze"
 DESCRIPTION = """\
 Reads cross.txt and distance.txt of RUN_DIRECTORY (default: the current directory), as
 price_correlation wrote them, and writes there, all together or none:
-  tree.txt         the minimum spanning tree of the distances, its 19 links
+  tree.txt         the minimum spanning tree of the distances, its N - 1 links
   ultrametric.txt  its subdominant ultrametric (the heights of single linkage)
-  pmfg.txt         the planar maximally filtered graph, its 54 links
-  spectrum.txt     the eigenvalues of the correlations against the noise band
+  pmfg.txt         the planar maximally filtered graph, its 3 (N - 2) links
+  spectrum.txt     the eigenvalues of the correlations against the noise band of N
+                   series of T returns (T: one fewer than RUN_DIRECTORY/dates.txt's
+                   dates, else 252)
   order.txt        the average-linkage order of the series, as the pictures draw it
-The names come from --names, else from RUN_DIRECTORY/names.txt, else the series
-numbers 1 to 20. Exit status: 0 done, 1 a file it cannot use or write, 2 a wrong
+N, the number of series, is cross.txt's number of lines. The names come from --names,
+else from RUN_DIRECTORY/names.txt, else the series numbers 1 to N. Exit status: 0 done, 1 a file it cannot use or write, 2 a wrong
 command line."""
 
 
@@ -90,13 +92,13 @@ class Analyze(cli.Command):
 
     def add_arguments(self, parser):
         parser.add_argument("--names", metavar="FILE",
-                            help=f"the names of series 1 to {TOOL_SERIES}, one a line")
+                            help="the names of the series, one a line, series 1 first")
         parser.add_argument("run_directory", nargs="?", default=".",
                             metavar="RUN_DIRECTORY",
                             help="where cross.txt and distance.txt are (default: .)")
 
     def run(self, options):
-        run = read_run(options.run_directory, TOOL_SERIES, TOOL_DAYS, options.names)
+        run = read_run(options.run_directory, names_path=options.names)
         found = find_structure(run)
         files = structure_files(found)
         written = ", ".join(cli.printable(os.path.join(options.run_directory, name))

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-"""price_correlation_plot: a run's two matrices as heatmaps in one PNG, or its minimum
-spanning tree, drawn by gnuplot from the inputs pictures/ prepares."""
+"""price_correlation_plot: a run's two matrices as heatmaps in one PNG, its minimum
+spanning tree, or its rolling windows' measures through time, drawn by gnuplot from the
+inputs pictures/ prepares."""
 
 import os
 
@@ -8,23 +9,26 @@ from .. import cli
 from ..analysis.structure import Structure
 from ..pictures.gnuplot import draw, picture_title
 from ..pictures.matrices_png import matrix_files
-from ..pictures.names import label_box, short
 from ..pictures.palettes import GROUP_COLOURS
+from ..pictures.tree_names import tree_labels
 from ..pictures.tree_png import tree_files
-from ..run.files import TOOL_DAYS, TOOL_SERIES, read_run
+from ..pictures.windows_png import windows_files
+from ..run.files import read_run
 from ..run.groups import read_groups
 from ..run.output import write_together
+from ..run.windows import read_windows
 
 PROGRAM = "price_correlation_plot"
-SERIES = TOOL_SERIES
-DESCRIPTION = f"""\
+DESCRIPTION = """\
 Draws cross.txt and distance.txt of RUN_DIRECTORY (default: the current directory), as
 price_correlation wrote them, as two heatmaps in OUTPUT.png (default:
 RUN_DIRECTORY/matrices.png); with --tree, the minimum spanning tree of the distances
-(default: RUN_DIRECTORY/tree.png). The title is --title, else the window's first and
+(default: RUN_DIRECTORY/tree.png); with --windows, the measures of
+RUN_DIRECTORY/windows.tsv, as price_correlation_windows wrote them, against the
+windows' last dates (default: RUN_DIRECTORY/windows.png). The title is --title, else the window's first and
 last dates from RUN_DIRECTORY/dates.txt, else 'Price correlations: ' and the run
 directory's name. The names come from --names, else from RUN_DIRECTORY/names.txt, else
-the series numbers 1 to {SERIES}. Exit status: 0 drawn, 1 a file it cannot use or a
+the series numbers 1 to N, N being cross.txt's number of lines. Exit status: 0 drawn, 1 a file it cannot use or a
 picture it cannot draw or write, 2 a wrong command line. Needs gnuplot (Debian:
 gnuplot-nox) and, for --tree, Graphviz's neato (Debian: graphviz)."""
 
@@ -35,7 +39,7 @@ class Plot(cli.Command):
 
     def add_arguments(self, parser):
         parser.add_argument("--names", metavar="FILE",
-                            help=f"the names of series 1 to {SERIES}, one a line, on the axes "
+                            help="the names of the series, one a line, series 1 first, on the axes "
                                  "or the nodes instead of the numbers")
         parser.add_argument("--title", metavar="TEXT",
                             help="the picture's title (default: the window's dates from "
@@ -49,6 +53,10 @@ class Plot(cli.Command):
         parser.add_argument("--groups", metavar="FILE",
                             help="with --tree, the series' groups for the nodes' colours, a "
                                  "name, a tab and a group a line (default: the clustering's)")
+        parser.add_argument("--windows", action="store_true",
+                            help="draw windows.tsv instead: the mean correlation, the "
+                                 "market mode, the normalised tree length and the "
+                                 "survival of each window against its last date")
         parser.add_argument("run_directory", nargs="?", default=".", metavar="RUN_DIRECTORY",
                             help="where cross.txt and distance.txt are (default: .)")
         parser.add_argument("output", nargs="?", metavar="OUTPUT.png",
@@ -62,30 +70,47 @@ class Plot(cli.Command):
                          "give one of them")
         if options.groups is not None and not options.tree:
             parser.error("--groups colours the tree's nodes; give it with --tree")
+        for given, option in ((options.tree, "--tree"), (options.cluster, "--cluster"),
+                              (options.names is not None, "--names")):
+            if options.windows and given:
+                parser.error(f"--windows draws windows.tsv and {option} is for the "
+                             "matrices; give one of them")
         if options.output is not None and not options.output.lower().endswith(".png"):
             parser.error(f"the picture is a PNG: {cli.quoted(options.output)} does not end "
                          "in .png; name it NAME.png")
         if options.output is None:
-            options.output = os.path.join(options.run_directory,
-                                          "tree.png" if options.tree else "matrices.png")
+            options.output = os.path.join(
+                options.run_directory, "windows.png" if options.windows
+                else "tree.png" if options.tree else "matrices.png")
         return options
 
     def run(self, options):
-        run = read_run(options.run_directory, SERIES, TOOL_DAYS, options.names)
+        if options.windows:
+            windows = read_windows(options.run_directory)
+            title = options.title if options.title is not None else \
+                f"{windows[0].last_date} to {windows[-1].last_date}"
+            self.finish(options, *draw("windows.gp", *windows_files(windows, title)))
+            return
+        run = read_run(options.run_directory, names_path=options.names)
         title = picture_title(options.title, run)
         found = Structure(run)
         if options.tree:
-            layout = found.tree_layout([label_box(short(name)) for name in run.names],
-                                       len(GROUP_COLOURS))
+            labels, boxes, rule = tree_labels(run.names, found.degrees())
+            layout = found.tree_layout(boxes, len(GROUP_COLOURS))
             if options.groups:
                 layout = layout.grouped(read_groups(options.groups, run.names))
-            picture, said = draw("tree.gp", *tree_files(run, title, layout, found.tree))
+            picture, said = draw("tree.gp", *tree_files(run, title, layout, found.tree,
+                                                        labels, rule))
         else:
             if options.cluster:
                 order, joins = [series + 1 for series in found.order], found.joins
             else:
                 order, joins = list(range(1, run.count + 1)), None
             picture, said = draw("matrices.gp", *matrix_files(run, title, order, joins))
+        self.finish(options, picture, said)
+
+    def finish(self, options, picture, said):
+        """Writes PICTURE where OPTIONS say, then passes gnuplot's warnings on."""
         directory, name = os.path.split(options.output)
         write_together(directory or ".", {name: picture},
                        announce=lambda: cli.say(f"written: {options.output}"))

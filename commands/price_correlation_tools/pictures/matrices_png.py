@@ -10,6 +10,17 @@ from .scales import DISTANCE_STEP, distance_range
 
 # The dendrogram's height axis is marked in steps of this many distance units.
 TREE_TICK = 0.25
+# Past this many series the picture grows with their number, up to LARGEST times its
+# size, so that cells and names keep some room.
+GROWS_PAST = 40
+LARGEST = 1.8
+
+
+def picture_size(count, named):
+    """The picture's (width, height) in pixels for COUNT series."""
+    width, height = (1800, 1000) if named else (1600, 760)
+    grow = min(max(count / GROWS_PAST, 1.0), LARGEST)
+    return round(width * grow), round(height * grow)
 
 
 def dendrogram_segments(order, joins):
@@ -66,7 +77,7 @@ def matrix_files(run, title, order, joins):
     clustered = joins is not None
     named = run.named or clustered
     numbers["layout"] = 2 if clustered else 1 if named else 0
-    numbers["width"], numbers["height"] = (1800, 1000) if named else (1600, 760)
+    numbers["width"], numbers["height"] = picture_size(count, named)
     # Tic labels at 9 points; names stand upright below the heatmaps, numbers across.
     longest = max(text_pixels(short(label), 9) for label in labels)
     numbers["label_room"] = 14 + longest

@@ -22,9 +22,10 @@ MARGIN = 24.0
 LEGEND_WIDTH = 330.0
 
 
-def tree_files(run, title, layout, links):
+def tree_files(run, title, layout, links, labels=None, label_rule=None):
     """gnuplot's inputs for the tree picture of RUN's tree LINKS as LAYOUT placed it,
-    and its parameters."""
+    and its parameters; the nodes show LABELS (default: the names), and LABEL_RULE, if
+    any, is said under the tree."""
     scale = PIXELS_PER_POINT
     plot_width = (layout.width + 2 * PAD) * scale
     plot_height = (layout.height + 2 * PAD) * scale
@@ -34,16 +35,18 @@ def tree_files(run, title, layout, links):
     bar_distance = next((distance for distance in BAR_DISTANCES
                          if distance * layout.points_per_distance * scale <= LEGEND_WIDTH - 150),
                         BAR_DISTANCES[-1])
-    title = title_lines(title, run, f"minimum spanning tree of distance.txt, {len(links)} links")
+    title = title_lines(title, run, f"minimum spanning tree of distance.txt, {len(links)} link"
+                        + ("" if len(links) == 1 else "s"))
     notes = _notes(layout, all(run.distance.finite(a, b) for a, b in links), bar_distance,
-                   width)
+                   width, label_rule)
     title_room = 40.0 + 24.0 * len(title)
     notes_room = 20.0 + 20.0 * len(notes)
     legend_height = 40.0 + 24.0 * min(group_count, len(GROUP_COLOURS) + 1) + 60.0
     height = math.ceil(title_room + max(plot_height, legend_height) + notes_room)
     legend, bar_y = _legend(layout, MARGIN + plot_width + MARGIN, height - title_room)
     bar_length = bar_distance * layout.points_per_distance * scale
-    nodes, link_lines = _nodes_and_links(run, layout, links)
+    nodes, link_lines = _nodes_and_links(run, layout, links,
+                                         run.names if labels is None else labels)
     files = {"nodes.tsv": nodes, "links.tsv": link_lines, "legend.tsv": legend,
              "title.tsv": [gnuplot_text(line) for line in title],
              "notes.tsv": [gnuplot_text(line) for line in notes],
@@ -58,10 +61,10 @@ def tree_files(run, title, layout, links):
     return files, numbers
 
 
-def _notes(layout, all_finite, bar_distance, width):
+def _notes(layout, all_finite, bar_distance, width, label_rule):
     """The notes below the tree, wrapped to the picture's width; ALL_FINITE says
     whether every link of the tree has a finite distance."""
-    said = [layout.group_rule,
+    said = [layout.group_rule] + ([label_rule] if label_rule else []) + [
             "Each link joins two series; of all trees joining the series, this one has the "
             "least total distance d = √(2(1 − ρ)). neato lays it out asking each link to be "
             f"as long as its distance (the bar shows {bar_distance:g}), so that close series "
@@ -76,15 +79,17 @@ def _notes(layout, all_finite, bar_distance, width):
             for line in textwrap.wrap(sentence, int((width - 2 * MARGIN) / 9.5))]
 
 
-def _nodes_and_links(run, layout, links):
-    """The nodes (centre, half sizes, colour, name) and the links (start, offset,
+def _nodes_and_links(run, layout, links, labels):
+    """The nodes (centre, half sizes, colour, label) and the links (start, offset,
     finite), in points."""
     nodes = []
-    for index, name in enumerate(run.names):
+    for index, name in enumerate(labels):
         x, y = layout.positions[index]
         box_width, box_height = layout.boxes[index]
+        # An unnamed node (a large tree's) holds no text at all.
+        label = gnuplot_text(picture_name(name) if name else "")
         nodes.append(f"{x!r}\t{y!r}\t{box_width / 2!r}\t{box_height / 2!r}\t"
-                     f"{group_colour(layout.groups[index])}\t{gnuplot_text(picture_name(name))}")
+                     f"{group_colour(layout.groups[index])}\t{label}")
     link_lines = []
     for a, b in links:
         (x1, y1), (x2, y2) = layout.positions[a], layout.positions[b]

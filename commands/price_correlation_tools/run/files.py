@@ -3,7 +3,8 @@
 (each cell's text kept beside its value), the series' names and the window's dates.
 
 Series are numbered from 1 in messages; lists and matrices here are indexed from 0. How
-many series and dates a run has is the caller's to say: the readers take it.
+many series and dates a run has the files say: cross.txt's lines, which distance.txt
+and names.txt must match; a caller that handles only so many may say how many instead.
 """
 
 import dataclasses
@@ -18,6 +19,10 @@ from .text import check_names, is_iso_date, is_matrix_cell
 # matrices have, and so many dates its window.
 TOOL_SERIES = 20
 TOOL_DAYS = 253
+# The fewest series a run can have: one correlation needs two.
+FEWEST_SERIES = 2
+# The returns each correlation stands on when a run has no dates.txt to count them.
+RETURNS_WITHOUT_DATES = TOOL_DAYS - 1
 
 
 @dataclasses.dataclass
@@ -54,6 +59,12 @@ class Run:
     def count(self):
         """How many series the run has."""
         return len(self.names)
+
+    @property
+    def returns(self):
+        """How many returns each correlation stands on: one fewer than the window's
+        dates, or RETURNS_WITHOUT_DATES without dates.txt."""
+        return len(self.dates) - 1 if self.dates else RETURNS_WITHOUT_DATES
 
 
 # The most bytes a run's files hold, from their formats, generously, so that a file that
@@ -130,11 +141,16 @@ def text_lines(path, kind):
     return result
 
 
-def read_matrix(path, series):
+def read_matrix(path, series=None):
     """The SERIES x SERIES matrix of PATH as the tool writes one: SERIES lines of SERIES
-    values, each followed by a tab. Refusal for any other shape, or a cell that is no
-    number."""
+    values, each followed by a tab; SERIES is the file's line count when None, at least
+    FEWEST_SERIES. Refusal for any other shape, or a cell that is no number."""
     lines = text_lines(path, "matrix")
+    if series is None:
+        if len(lines) < FEWEST_SERIES:
+            raise Refusal(f"{path}: holds {_lines(len(lines))}; a run has at least "
+                          f"{FEWEST_SERIES} series, one a line")
+        series = len(lines)
     if len(lines) > series:
         raise Refusal(f"{path}: holds more than {series} lines")
     texts, values = [], []
@@ -152,6 +168,10 @@ def read_matrix(path, series):
     if len(values) != series:
         raise Refusal(f"{path}: holds {len(values)} lines; {series} are needed")
     return Matrix(path, texts, values)
+
+
+def _lines(count):
+    return f"{count} line" + ("" if count == 1 else "s")
 
 
 def same_value(a, b):
@@ -214,12 +234,14 @@ def read_names(path, series):
     return lines
 
 
-def read_dates(path, days):
-    """The window's DAYS dates of a dates file, YYYY-MM-DD one a line, increasing."""
+def read_dates(path, days=None):
+    """The window's DAYS dates of a dates file, YYYY-MM-DD one a line, increasing; as
+    many as it holds, at least 2, when DAYS is None."""
     lines = text_lines(path, "dates")
-    shape = f"{days} dates YYYY-MM-DD, one a line, increasing"
+    shape = (f"{days} dates YYYY-MM-DD, one a line, increasing" if days is not None
+             else "the window's dates YYYY-MM-DD, one a line, increasing, at least 2")
     for number, line in enumerate(lines, start=1):
-        if number > days:
+        if days is not None and number > days:
             raise Refusal(f"{path}: line {number} is one too many; it holds {shape}")
         if not is_iso_date(line):
             raise Refusal(f"{path}: line {number}: {quoted(line)} is not a date; "
@@ -227,8 +249,8 @@ def read_dates(path, days):
         if number > 1 and line <= lines[number - 2]:
             raise Refusal(f"{path}: line {number}: {line} does not come after "
                           f"{lines[number - 2]}; it holds {shape}")
-    if len(lines) < days:
-        raise Refusal(f"{path}: holds {len(lines)} lines; it holds {shape}")
+    if len(lines) < (days if days is not None else 2):
+        raise Refusal(f"{path}: holds {_lines(len(lines))}; it holds {shape}")
     return lines
 
 
@@ -263,8 +285,9 @@ def check_run_succeeded(matrix, what):
                       "again and read its message")
 
 
-def read_run(directory, series, days, names_path=None, names_beside=True):
-    """The run of SERIES series over DAYS dates in DIRECTORY: cross.txt and
+def read_run(directory, series=None, days=None, names_path=None, names_beside=True):
+    """The run of SERIES series over DAYS dates in DIRECTORY (as many as cross.txt's
+    lines and dates.txt's dates when None): cross.txt and
     distance.txt, both symmetric, their finite values correlations and distances, and
     some finite cell off the diagonal; the names of names_path, else (unless
     names_beside is false) of DIRECTORY/names.txt where there is one, else the numbers 1
@@ -274,6 +297,7 @@ def read_run(directory, series, days, names_path=None, names_beside=True):
     cross = read_matrix(os.path.join(directory, "cross.txt"), series)
     check_symmetric(cross, "correlations")
     check_correlations(cross)
+    series = len(cross.values)
     distance = read_matrix(os.path.join(directory, "distance.txt"), series)
     check_symmetric(distance, "distances")
     check_distances(distance)

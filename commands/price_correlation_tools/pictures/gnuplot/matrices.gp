@@ -10,7 +10,8 @@
 #   cross.finite, distance.finite   "x y value" for each finite cell, x the place of
 #                     its column, y of its row (1 to series);
 #   cross.other, distance.other     "x y text" for each cell that is nan or infinite;
-#   labels.tsv        "place label" along the axes;
+#   labels.tsv        "place label" along the axes; where the cells are too small
+#                     for every label, every name_step-th is drawn, the rule said below;
 #   title.tsv         the title's lines;
 #   dendrogram.tsv    (clustered) "p1 h1 p2 h2 finite", the tree's segments.
 # Every text is data, read with stringcolumn() or the ticlabels functions, never a
@@ -41,9 +42,22 @@ between = 40
 title_room = 64 + 22 * title_lines
 foot_lines = 1 + (cross_other || distance_other ? 1 : 0) + (clustered ? 1 : 0)
 foot_room = 20 + 22 * foot_lines
+plan_square(foot) = max(min(height - title_room - tree_room - tree_gap - below - foot - 10, \
+  (width - 40 - between - 2 * label_room - tree_room - tree_gap - 2 * colour_room) / 2), 100)
+# A label takes this many pixels along its axis: a line of 9 points, or a number across.
+label_pitch = numbered ? 8 * strlen(sprintf("%d", int(series))) + 6 : 14
+steps(square) = max(1, int(ceil(label_pitch / (square / series))))
+# Where the cells are smaller than a label, every name_step-th series is labelled, from
+# the first, and a note says so.
+thinned = steps(plan_square(foot_room)) > 1
+foot_lines = foot_lines + (thinned ? 1 : 0)
+foot_room = 20 + 22 * foot_lines
+square = plan_square(foot_room)
 upright = height - title_room - tree_room - tree_gap - below - foot_room - 10
-square = min(upright, (width - 40 - between - 2 * label_room - tree_room - tree_gap - 2 * colour_room) / 2)
-square = max(square, 100)
+name_step = steps(square)
+cell = square / series
+# The texts of cells that are not finite only where a cell has room for them.
+cell_texts = cell >= 16
 left = (width - (2 * square + 2 * label_room + tree_room + tree_gap + 2 * colour_room + between)) / 2
 cross_left = left + label_room
 cross_right = cross_left + square
@@ -80,6 +94,11 @@ if (cross_other || distance_other) {
   set label 12 "Grey hatched cells are not finite: nan, inf or -inf, as written in the cell." \
     at screen 0.5, screen foot(1) center font ",11"
 }
+if (thinned) {
+  set label 14 sprintf("Labels: one series in %d along the axes, at places 1, %d, %d, ...: " . \
+    "cells of %.1f pixels leave no room to label each of the %d.", name_step, \
+    1 + name_step, 1 + 2 * name_step, cell, series) at screen 0.5, screen foot(foot_lines - (clustered ? 2 : 1)) center font ",11"
+}
 if (clustered) {
   set label 13 "Order and tree: average-linkage (UPGMA) clustering of distance.txt, ties broken by series number; " . \
     "series whose distances are not finite join last, in series order, dashed, above the scale." \
@@ -92,11 +111,13 @@ cells = "using 1:2:(0.5):(0.5):3 with boxxyerror fillcolor palette"
 grey = "using 1:2:(0.5):(0.5) with boxxyerror fillcolor rgb nan_colour"
 hatch = "using 1:2:(0.5):(0.5) with boxxyerror fillstyle transparent pattern 5 fillcolor rgb nan_hatch"
 texts = "using 1:2:(stringcolumn(3)) with labels font ',8' textcolor rgb 'black'"
-across = "'labels.tsv' using 1:(-10):xticlabels(stringcolumn(2)) with points pointsize 0"
-down = "'labels.tsv' using (-10):1:yticlabels(stringcolumn(2)) with points pointsize 0"
-down_right = "'labels.tsv' using (-10):1:y2ticlabels(stringcolumn(2)) axes x1y2 with points pointsize 0"
+labels = sprintf("'labels.tsv' every %d ", name_step)
+across = labels . "using 1:(-10):xticlabels(stringcolumn(2)) with points pointsize 0"
+down = labels . "using (-10):1:yticlabels(stringcolumn(2)) with points pointsize 0"
+down_right = labels . "using (-10):1:y2ticlabels(stringcolumn(2)) axes x1y2 with points pointsize 0"
 heatmap(name, other, side) = "plot '" . name . ".finite' " . cells . ", " . \
-  (other ? "'" . name . ".other' " . grey . ", '' " . hatch . ", '' " . texts . ", " : "") . \
+  (other ? "'" . name . ".other' " . grey . ", '' " . hatch . ", " . \
+    (cell_texts ? "'' " . texts . ", " : "") : "") . \
   across . ", " . side
 
 # Correlation, labels on the left.
@@ -115,6 +136,7 @@ eval heatmap("cross", cross_other, down)
 unset label 11
 unset label 12
 unset label 13
+unset label 14
 
 # Distance, labels on the right, beside the colour scale.
 set lmargin at screen sx(distance_left)
