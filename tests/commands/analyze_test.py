@@ -335,8 +335,11 @@ class Refusals(Scratch):
                         "lies between -1 and 1"},
             {"why": "a distance just past 2", "set": ("distance.txt", "2.00001", [(0, 1)]),
              "message": "distance.txt: line 1, value 2: '2.00001' is no distance"},
-            {"why": "dates.txt of 254 lines", "dates.txt": DATES + ["2099-01-01"],
-             "message": "dates.txt: line 254 is one too many; it holds 253 dates"},
+            {"why": "dates.txt of one date, which no window has", "dates.txt": DATES[:1],
+             "message": "dates.txt: holds 1 line; it holds the window's dates YYYY-MM-DD, "
+                        "one a line, increasing, at least 2"},
+            {"why": "dates.txt not increasing", "dates.txt": DATES[:3] + DATES[1:2],
+             "message": "dates.txt: line 4: " + DATES[1] + " does not come after"},
             {"why": "dates.txt with a byte-order mark",
              "dates.txt": ["\ufeff" + DATES[0]] + DATES[1:],
              "message": "dates.txt: line 1: '\\ufeff2016-01-04' is not a date"},

@@ -282,7 +282,7 @@ class CommandLine(Scratch):
                                   "it with price_correlation_import, then run "
                                   "price_correlation in it"},
             {"why": "a dates.txt of one date", "arguments": [dated, "picture.png"],
-             "status": 1, "says": f"{dated}/dates.txt: holds 1 lines"},
+             "status": 1, "says": f"{dated}/dates.txt: holds 1 line;"},
             {"why": "a names file that is a matrix: tabs, control characters, in its names",
              "arguments": ["--names", os.path.join(good, "cross.txt"), "--tree", good,
                            "picture.png"],

@@ -83,14 +83,16 @@ PRICE_BYTES = 24
 CSV_BYTES = 1 << 30
 # The most bytes of each kind of a run's file: a matrix (cross.txt, distance.txt and
 # ultrametric.txt) of MOST_SERIES lines; the names (names.txt or --names), one a line;
-# the dates (dates.txt), one a line; and the prices (pricesperday.txt): PRICES of them
+# the dates (dates.txt), one a line; the prices (pricesperday.txt): PRICES of them
 # (2000 series over twenty years of trading days, 500 over eighty), each at most 23
-# characters and its tab.
+# characters and its tab; and the windows (windows.tsv), at most one a day, each two
+# dates, six figures and a series' name.
 RUN_FILE_BYTES = {
     "matrix": MOST_SERIES * (MOST_SERIES * CELL_BYTES + 2),
     "names": MOST_SERIES * (NAME_BYTES + 2),
     "dates": MOST_DAYS * DATE_LINE_BYTES,
     "prices": PRICES * PRICE_BYTES,
+    "windows": MOST_DAYS * (2 * DATE_LINE_BYTES + 6 * CELL_BYTES + NAME_BYTES + 2),
 }
 # Bytes read at a time, so that a file is never read far past its bound.
 _CHUNK_BYTES = 1 << 20

@@ -81,7 +81,7 @@ def read_windows(directory):
     if not os.path.lexists(path):
         raise Refusal(f"{path}: no such file; price_correlation_windows --step S writes "
                       "it in the run directory")
-    lines = text_lines(path)
+    lines = text_lines(path, "windows")
     if not lines or lines[0] != "\t".join(COLUMNS):
         raise Refusal(f"{path}: line 1 is not windows.tsv's header, its "
                       f"{len(COLUMNS)} column names {', '.join(COLUMNS)}, tab-separated")
