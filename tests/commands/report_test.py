@@ -297,6 +297,27 @@ class Report(unittest.TestCase):
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(out, f"written: {self.scratch}/run\\nnext/other.html\n")
 
+    def test_a_run_with_a_series_standing_still_says_what_its_dotted_links_and_hatching_are(self):
+        # A series whose prices never move: its row and column nan, every other cell a
+        # result. The example itself has no such cell, and no such legend line.
+        directory = example_run(os.path.join(self.scratch, "flat"))
+        for name in ("cross.txt", "distance.txt"):
+            path = os.path.join(directory, name)
+            write_matrix(path, [[cell if i == j or 3 not in (i, j) else "nan"
+                                 for j, cell in enumerate(row)]
+                                for i, row in enumerate(matrix_texts(path))])
+        dotted = "dotted: a link of no finite distance"
+        hatched = "not finite (nan, inf or -inf, written in the cell)"
+        for run, expected in ((directory, 1), (example_run(os.path.join(self.scratch, "x")), 0)):
+            with self.subTest(run=run):
+                text = html.unescape(self.page_of(run))
+                for kind in ("tree", "planar"):
+                    svg = re.search(f'<svg class="{kind}".*?</svg>', text, re.S).group(0)
+                    self.assertEqual(svg.count(dotted), expected, kind)
+                heatmap = re.search('<svg class="heatmap" id="rho-map".*?</svg>', text,
+                                    re.S).group(0)
+                self.assertEqual(heatmap.count(hatched), expected)
+
     def test_the_distance_diagonal_is_drawn_apart_and_the_scale_spans_the_cells_off_it(self):
         directory = example_run(os.path.join(self.scratch, "example"))
         svg = re.search('<svg class="heatmap" id="d-map".*?</svg>', self.page_of(directory),

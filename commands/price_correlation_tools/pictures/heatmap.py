@@ -68,7 +68,9 @@ def heatmap_svg(kind, caption, matrix, run, found, scale, groups=None):
              _names(run.names, grid, gap),
              _strips(run, grid, groups),
              _dendrogram(found.joins, grid),
-             legend_svg(kind, scale, grid.left, legend_top, grid.size, returns_count(run)),
+             legend_svg(kind, scale, grid.left, legend_top, grid.size, returns_count(run),
+                        hatched=not all(matrix.finite(i, j) for i in range(count)
+                                        for j in range(count))),
              hatch_pattern(kind),
              '</svg>']
     return "".join(parts)
@@ -200,9 +202,9 @@ def _dendrogram(joins, grid):
     return "".join(parts)
 
 
-def legend_svg(kind, scale, left, top, width, returns=RETURNS):
-    """A heatmap's legend: the colour bar of SCALE with its ticks, and the hatched swatch;
-    on the correlations' bar, the band ±1.96/√RETURNS in which the correlation of two
+def legend_svg(kind, scale, left, top, width, returns=RETURNS, hatched=True):
+    """A heatmap's legend: the colour bar of SCALE with its ticks, and the hatched swatch
+    where some cell is HATCHED (not finite); on the correlations' bar, the band ±1.96/√RETURNS in which the correlation of two
     independent series falls 95 % of the time."""
     low, high = scale.stops[0][0], scale.stops[-1][0]
     stops = "".join(f'<stop offset="{number(100 * (value - low) / (high - low))}%" '
@@ -226,9 +228,10 @@ def legend_svg(kind, scale, left, top, width, returns=RETURNS):
                      f'±{band:.3f}</title></g><text class="legend-note" x="{left}" '
                      f'y="{top + 62}">framed: ±{band:.3f}, where two '
                      f'independent series fall 95 % of the time (T = {returns})</text>')
-    parts.append(f'<rect x="{left}" y="{top + 36}" width="16" height="12" '
-                 f'fill="url(#{kind}-hatch)"/><text class="legend-note" x="{left + 22}" '
-                 f'y="{top + 46}">not finite (nan, inf or -inf, written in the cell)</text>')
+    if hatched:
+        parts.append(f'<rect x="{left}" y="{top + 36}" width="16" height="12" '
+                     f'fill="url(#{kind}-hatch)"/><text class="legend-note" x="{left + 22}" '
+                     f'y="{top + 46}">not finite (nan, inf or -inf, written in the cell)</text>')
     if kind == "d":
         parts.append(f'<rect x="{left}" y="{top + 52}" width="16" height="12" '
                      f'fill="{SELF_FILL}" stroke="#555" stroke-width="0.5"/>'

@@ -4,7 +4,7 @@ solid, the others dashed, each node a box holding its name, coloured by its grou
 
 from .names import label_box, short
 from .palettes import group_colour_text
-from .svg import escape, isolated, number, pair_text
+from .svg import escape, isolated, not_finite_link_legend, number, pair_text
 
 # A name in a node of the planar graph: at most this many characters, so that the
 # drawing, which must keep every box clear of the links, stays small.
@@ -31,6 +31,9 @@ def planar_svg(run, found, layout, positions):
     margin = 6
     width = max(x + w / 2 for (x, _), (w, _) in zip(positions, boxes)) + 2 * margin
     height = max(y + h / 2 for (_, y), (_, h) in zip(positions, boxes)) + 2 * margin
+    # Room below for a line saying what a dotted link is, where one is.
+    dotted = not all(run.distance.finite(a, b) for a, b in found.planar_graph)
+    legend_room = 20 if dotted else 0
 
     def at(series):
         x, y = positions[series]
@@ -38,7 +41,8 @@ def planar_svg(run, found, layout, positions):
 
     tree_links = set(found.tree)
     parts = [f'<svg class="planar" id="planar-map" viewBox="0 0 {number(width)} '
-             f'{number(height)}" width="{number(width)}" height="{number(height)}" '
+             f'{number(height + legend_room)}" width="{number(width)}" '
+             f'height="{number(height + legend_room)}" '
              'role="img" aria-labelledby="planar-title planar-desc">',
              '<title id="planar-title">The planar maximally filtered graph</title>',
              f'<desc id="planar-desc">{len(found.planar_graph)} links joining the '
@@ -65,5 +69,8 @@ def planar_svg(run, found, layout, positions):
                      f'{escape(node_name(name))}</text><title>{escape(isolated(name))} '
                      f'(series {series + 1}, '
                      f'{escape(isolated(layout.group_name(groups[series])))})</title></g>')
-    parts.append('</g></svg>')
+    parts.append('</g>')
+    if dotted:
+        parts.append(not_finite_link_legend(margin, height + 6))
+    parts.append('</svg>')
     return "".join(parts)

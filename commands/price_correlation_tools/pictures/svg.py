@@ -38,3 +38,13 @@ def pair_text(run, a, b):
                   if not matrix.finite(a, b)]
     return (f"{isolated(run.names[a])} with {isolated(run.names[b])}\nρ {rho}, d {d}"
             + (f"\n({', '.join(not_finite)}: not finite)" if not_finite else ""))
+
+
+def not_finite_link_legend(x, y):
+    """A legend line at (X, Y), the left end of its sample: what a dotted link is, for a
+    picture where some link has no finite distance."""
+    coordinates = f'x1="{number(x)}" y1="{number(y)}" x2="{number(x + 30)}" y2="{number(y)}"'
+    return (f'<g class="not-finite-legend"><g class="link tree-link not-finite">'
+            f'<line class="seen" {coordinates}/></g><text class="legend-note" '
+            f'x="{number(x + 36)}" y="{number(y + 4)}">dotted: a link of no finite distance '
+            '(a series whose prices never move)</text></g>')

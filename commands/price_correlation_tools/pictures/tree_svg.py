@@ -6,7 +6,7 @@ groups' colours."""
 from .palettes import GROUP_COLOURS, group_colour_text
 from .names import isolated, short
 from .tree_png import BAR_DISTANCES
-from .svg import escape, number, pair_text
+from .svg import escape, not_finite_link_legend, number, pair_text
 
 
 def tree_svg(run, found, layout):
@@ -16,8 +16,10 @@ def tree_svg(run, found, layout):
     names = run.names
     margin = 6
     width = layout.width + 2 * margin
-    # Room below the tree for its scale: a bar of a distance, as the tree's PNG has.
-    height = layout.height + 2 * margin + 30
+    # Room below the tree for its scale: a bar of a distance, as the tree's PNG has; and
+    # for a line saying what a dotted link is, where one is.
+    dotted = not all(run.distance.finite(a, b) for a, b in found.tree)
+    height = layout.height + 2 * margin + 30 + (20 if dotted else 0)
 
     def at(series):
         x, y = layout.positions[series]
@@ -59,7 +61,9 @@ def tree_svg(run, found, layout):
     bar = next((distance for distance in BAR_DISTANCES
                 if distance * layout.points_per_distance <= width / 3), BAR_DISTANCES[-1])
     length = bar * layout.points_per_distance
-    y = height - 14
+    y = height - 14 - (20 if dotted else 0)
+    if dotted:
+        parts.append(not_finite_link_legend(margin, y + 20))
     parts.append(f'<g class="distance-bar"><line x1="{margin}" y1="{number(y)}" '
                  f'x2="{number(margin + length)}" y2="{number(y)}" stroke="#000" '
                  f'stroke-width="2"/><line x1="{margin}" y1="{number(y - 4)}" x2="{margin}" '
