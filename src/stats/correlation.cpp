@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace price_correlation {
 namespace {
@@ -66,6 +69,65 @@ void cross_sums_sse2(const double* x, const double* y, std::size_t stride, std::
                            sums + done, std::make_index_sequence<widest>{});
   }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PRICE_CORRELATION_AVX 1
+// The same sums four pairs at a time in AVX registers, where the processor has them:
+// the lanes' multiplications and additions are those of SSE2, with no fused
+// multiply-add. A row's last one to three sums take a pair of lanes, or a fourth lane
+// that reads the spare zero after the day; nothing reads or writes past it.
+constexpr std::size_t widest_avx = 12;
+
+template <std::size_t quads, bool pair>
+__attribute__((target("avx"))) void cross_sums_in_avx_registers(const double* x, const double* y,
+                                                                std::size_t stride,
+                                                                std::size_t days,
+                                                                double* sums) noexcept {
+  __m256d acc[quads + 1];
+  __m128d last = _mm_setzero_pd();
+  for (std::size_t v = 0; v < quads; ++v) acc[v] = _mm256_loadu_pd(sums + 4 * v);
+  if constexpr (pair) last = _mm_loadu_pd(sums + 4 * quads);
+  for (std::size_t t = 0; t < days; ++t, y += stride) {
+    __m256d const xt = _mm256_set1_pd(x[t]);
+    for (std::size_t v = 0; v < quads; ++v) {
+      acc[v] = _mm256_add_pd(acc[v], _mm256_mul_pd(xt, _mm256_loadu_pd(y + 4 * v)));
+    }
+    if constexpr (pair) {
+      last = _mm_add_pd(last, _mm_mul_pd(_mm256_castpd256_pd128(xt), _mm_loadu_pd(y + 4 * quads)));
+    }
+  }
+  for (std::size_t v = 0; v < quads; ++v) _mm256_storeu_pd(sums + 4 * v, acc[v]);
+  if constexpr (pair) _mm_storeu_pd(sums + 4 * quads, last);
+}
+
+// Up to 4 * widest_avx sums: four to a register, and a last one or two in a pair of lanes.
+template <std::size_t... quads>
+__attribute__((target("avx"))) void cross_sums_in_one_avx_pass(
+    const double* x, const double* y, std::size_t stride, std::size_t days, std::size_t count,
+    double* sums, std::index_sequence<quads...>) noexcept {
+  std::size_t const remainder = count % 4;
+  std::size_t const full = count / 4 + (remainder == 3 ? 1 : 0);
+  bool const pair = remainder == 1 || remainder == 2;
+  ((full == quads ? (pair ? cross_sums_in_avx_registers<quads, true>(x, y, stride, days, sums)
+                          : cross_sums_in_avx_registers<quads, false>(x, y, stride, days, sums))
+                  : void()),
+   ...);
+}
+
+__attribute__((target("avx"))) void cross_sums_avx(const double* x, const double* y,
+                                                   std::size_t stride, std::size_t days,
+                                                   std::size_t count, double* sums) noexcept {
+  for (std::size_t done = 0; done < count; done += 4 * widest_avx) {
+    cross_sums_in_one_avx_pass(x, y + done, stride, days, std::min(count - done, 4 * widest_avx),
+                               sums + done, std::make_index_sequence<widest_avx + 1>{});
+  }
+}
+
+bool has_avx() noexcept {
+  static bool const found = __builtin_cpu_supports("avx") != 0;
+  return found;
+}
+#endif
 
 constexpr auto* cross_sums = cross_sums_sse2;
 #else
@@ -146,10 +208,17 @@ table correlation_with(const table& return_table, const series_moments& moments)
 }  // namespace
 
 table compute_correlation(const table& return_table, const series_moments& moments) {
+#if defined(PRICE_CORRELATION_AVX)
+  if (has_avx()) return correlation_with<cross_sums_avx>(return_table, moments);
+#endif
   return correlation_with<cross_sums>(return_table, moments);
 }
 
 namespace correlation_paths {
+
+table compiled(const table& return_table, const series_moments& moments) {
+  return correlation_with<cross_sums>(return_table, moments);
+}
 
 table portable(const table& return_table, const series_moments& moments) {
   return correlation_with<cross_sums_portable>(return_table, moments);

@@ -119,12 +119,14 @@ TEST(correlation, agrees_with_two_pass_deviations_in_extended_precision) {
   }
 }
 
-// x86 builds sum two pairs at a time in SSE2 registers; every other build runs the
-// portable loop. Both must give the same bits, for any number of series (the SSE2 sums
-// go in blocks of up to 20 pairs) and with non-finite returns among them.
-TEST(correlation, sse2_sums_give_the_bits_of_the_portable_loop) {
+// x86 builds sum two pairs at a time in SSE2 registers, and four at a time in AVX ones
+// where the processor has them; every other build runs the portable loop. All must give
+// the same bits, for any number of series (the SSE2 sums go in blocks of up to 20 pairs,
+// the AVX ones of up to 48, a row's last one to three in a pair of lanes or a fourth
+// lane) and with non-finite returns among them.
+TEST(correlation, sse2_and_avx_sums_give_the_bits_of_the_portable_loop) {
 #if defined(__SSE2__)
-  for (std::size_t const series : {2U, 3U, 20U, 22U, 41U}) {
+  for (std::size_t const series : {2U, 3U, 4U, 5U, 20U, 22U, 41U, 50U, 53U}) {
     for (std::uint32_t const seed : {21U, 22U}) {
       table returns = random_returns(seed, series);
       returns[series - 1][7] = std::numeric_limits<double>::infinity();
@@ -133,9 +135,12 @@ TEST(correlation, sse2_sums_give_the_bits_of_the_portable_loop) {
       auto const moments = compute_moments(returns);
       table const fast = compute_correlation(returns, moments);
       table const portable = correlation_paths::portable(returns, moments);
+      table const compiled = correlation_paths::compiled(returns, moments);
       for (std::size_t i = 0; i < series; ++i) {
         for (std::size_t j = 0; j < series; ++j) {
           ASSERT_EQ(bits(fast[i][j]), bits(portable[i][j]))
+              << series << " series, seed " << seed << ": " << i << "," << j;
+          ASSERT_EQ(bits(compiled[i][j]), bits(portable[i][j]))
               << series << " series, seed " << seed << ": " << i << "," << j;
         }
       }
