@@ -141,9 +141,40 @@ using cross_sums_function = void (*)(const double*, const double*, std::size_t, 
 
 series_moments compute_moments(const table& return_table) {
   std::size_t const series = return_table.rows();
-  auto const count = static_cast<double>(return_table.columns());
+  std::size_t const days = return_table.columns();
+  auto const count = static_cast<double>(days);
   series_moments moments{std::vector<double>(series, 0.0), std::vector<double>(series, 0.0)};
-  for (std::size_t s = 0; s < series; ++s) {
+  std::size_t s = 0;
+#if defined(__SSE2__)
+  // Two series at a time, one in each lane, each still summed day by day: two days of
+  // each are loaded together and turned into two days of the pair.
+  for (; s + 1 < series; s += 2) {
+    double const* const a = return_table[s].data();
+    double const* const b = return_table[s + 1].data();
+    __m128d sum = _mm_setzero_pd();
+    __m128d sum_of_squares = _mm_setzero_pd();
+    std::size_t t = 0;
+    for (; t + 1 < days; t += 2) {
+      __m128d const from_a = _mm_loadu_pd(a + t);
+      __m128d const from_b = _mm_loadu_pd(b + t);
+      __m128d const first = _mm_unpacklo_pd(from_a, from_b);
+      __m128d const second = _mm_unpackhi_pd(from_a, from_b);
+      sum = _mm_add_pd(sum, first);
+      sum_of_squares = _mm_add_pd(sum_of_squares, _mm_mul_pd(first, first));
+      sum = _mm_add_pd(sum, second);
+      sum_of_squares = _mm_add_pd(sum_of_squares, _mm_mul_pd(second, second));
+    }
+    if (t < days) {
+      __m128d const last = _mm_set_pd(b[t], a[t]);
+      sum = _mm_add_pd(sum, last);
+      sum_of_squares = _mm_add_pd(sum_of_squares, _mm_mul_pd(last, last));
+    }
+    __m128d const counts = _mm_set1_pd(count);
+    _mm_storeu_pd(moments.series_means.data() + s, _mm_div_pd(sum, counts));
+    _mm_storeu_pd(moments.series_mean_squares.data() + s, _mm_div_pd(sum_of_squares, counts));
+  }
+#endif
+  for (; s < series; ++s) {
     double sum = 0.0;
     double sum_of_squares = 0.0;
     for (double const r : return_table[s]) {
@@ -161,6 +192,37 @@ namespace {
 // Days a block of the day-by-day copy holds: a sixth of a year's 252 returns, which for
 // 20 series fills 7 KB; the whole copy would need 11 pages the run had not touched yet.
 constexpr std::size_t days_a_block = 42;
+
+// Days first to first + length − 1 of every series into `to`, day by day, `stride`
+// values a day with a zero after the last series. Two days of two series at a time
+// where SSE2 is: a copy moves no bit, only the loads and stores are fewer.
+void copy_by_day(const table& return_table, std::size_t first, std::size_t length,
+                 std::size_t stride, double* to) noexcept {
+  std::size_t const series = return_table.rows();
+  std::size_t s = 0;
+#if defined(__SSE2__)
+  for (; s + 1 < series; s += 2) {
+    double const* const a = return_table[s].data() + first;
+    double const* const b = return_table[s + 1].data() + first;
+    std::size_t t = 0;
+    for (; t + 1 < length; t += 2) {
+      __m128d const from_a = _mm_loadu_pd(a + t);
+      __m128d const from_b = _mm_loadu_pd(b + t);
+      _mm_storeu_pd(to + t * stride + s, _mm_unpacklo_pd(from_a, from_b));
+      _mm_storeu_pd(to + (t + 1) * stride + s, _mm_unpackhi_pd(from_a, from_b));
+    }
+    if (t < length) {
+      to[t * stride + s] = a[t];
+      to[t * stride + s + 1] = b[t];
+    }
+  }
+#endif
+  for (; s < series; ++s) {
+    double const* const a = return_table[s].data() + first;
+    for (std::size_t t = 0; t < length; ++t) to[t * stride + s] = a[t];
+  }
+  for (std::size_t t = 0; t < length; ++t) to[t * stride + series] = 0.0;
+}
 
 template <cross_sums_function sums_of>
 table correlation_with(const table& return_table, const series_moments& moments) {
@@ -183,10 +245,7 @@ table correlation_with(const table& return_table, const series_moments& moments)
   table sums(series, stride);
   for (std::size_t first = 0; first < days; first += block) {
     std::size_t const length = std::min(block, days - first);
-    for (std::size_t t = 0; t < length; ++t) {
-      for (std::size_t s = 0; s < series; ++s) by_day[t * stride + s] = return_table[s][first + t];
-      by_day[t * stride + series] = 0.0;
-    }
+    copy_by_day(return_table, first, length, stride, by_day.get());
     for (std::size_t i = 0; i + 1 < series; ++i) {
       sums_of(return_table[i].data() + first, by_day.get() + i + 1, stride, length, series - i - 1,
               sums[i].data());

@@ -45,6 +45,35 @@ TEST(moments, divide_by_the_number_of_returns) {
   EXPECT_EQ(moments.series_means[1], 125.5);        // (0 + ... + 251) / 252
 }
 
+// x86 builds sum two series at a time, two days at a load; each sum must still be the
+// day-by-day one of its series alone, for odd and even counts of series and of days.
+TEST(moments, each_series_sums_day_by_day_as_alone) {
+  struct shape {
+    std::size_t series;
+    std::size_t days;
+  };
+  for (shape const size : {shape{1, 5}, shape{2, 252}, shape{3, 7}, shape{5, 1}, shape{4, 2}}) {
+    SCOPED_TRACE(testing::Message() << size.series << " series, " << size.days << " days");
+    std::mt19937_64 engine{size.series * 1000 + size.days};
+    std::normal_distribution<double> normal{0.0, 0.01};
+    table returns(size.series, size.days);
+    for (double& r : returns.values()) r = normal(engine);
+    if (size.series > 2) returns[2][0] = std::numeric_limits<double>::infinity();
+    auto const moments = compute_moments(returns);
+    for (std::size_t s = 0; s < size.series; ++s) {
+      double sum = 0.0;
+      double sum_of_squares = 0.0;
+      for (double const r : returns[s]) {
+        sum += r;
+        sum_of_squares += r * r;
+      }
+      auto const count = static_cast<double>(size.days);
+      EXPECT_EQ(bits(moments.series_means[s]), bits(sum / count)) << s;
+      EXPECT_EQ(bits(moments.series_mean_squares[s]), bits(sum_of_squares / count)) << s;
+    }
+  }
+}
+
 TEST(correlation, exact_cases) {
   table returns(4, return_count);
   for (std::size_t t = 0; t < return_count; ++t) {
