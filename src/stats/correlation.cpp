@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace price_correlation {
 namespace {
@@ -67,6 +70,65 @@ void cross_sums_sse2(const double* x, const double* y, std::size_t stride, std::
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PRICE_CORRELATION_AVX 1
+// The same sums four pairs at a time in AVX registers, where the processor has them:
+// the lanes' multiplications and additions are those of SSE2, with no fused
+// multiply-add. A row's last one to three sums take a pair of lanes, or a fourth lane
+// that reads the spare zero after the day; nothing reads or writes past it.
+constexpr std::size_t widest_avx = 12;
+
+template <std::size_t quads, bool pair>
+__attribute__((target("avx"))) void cross_sums_in_avx_registers(const double* x, const double* y,
+                                                                std::size_t stride,
+                                                                std::size_t days,
+                                                                double* sums) noexcept {
+  __m256d acc[quads + 1];
+  __m128d last = _mm_setzero_pd();
+  for (std::size_t v = 0; v < quads; ++v) acc[v] = _mm256_loadu_pd(sums + 4 * v);
+  if constexpr (pair) last = _mm_loadu_pd(sums + 4 * quads);
+  for (std::size_t t = 0; t < days; ++t, y += stride) {
+    __m256d const xt = _mm256_set1_pd(x[t]);
+    for (std::size_t v = 0; v < quads; ++v) {
+      acc[v] = _mm256_add_pd(acc[v], _mm256_mul_pd(xt, _mm256_loadu_pd(y + 4 * v)));
+    }
+    if constexpr (pair) {
+      last = _mm_add_pd(last, _mm_mul_pd(_mm256_castpd256_pd128(xt), _mm_loadu_pd(y + 4 * quads)));
+    }
+  }
+  for (std::size_t v = 0; v < quads; ++v) _mm256_storeu_pd(sums + 4 * v, acc[v]);
+  if constexpr (pair) _mm_storeu_pd(sums + 4 * quads, last);
+}
+
+// Up to 4 * widest_avx sums: four to a register, and a last one or two in a pair of lanes.
+template <std::size_t... quads>
+__attribute__((target("avx"))) void cross_sums_in_one_avx_pass(
+    const double* x, const double* y, std::size_t stride, std::size_t days, std::size_t count,
+    double* sums, std::index_sequence<quads...>) noexcept {
+  std::size_t const remainder = count % 4;
+  std::size_t const full = count / 4 + (remainder == 3 ? 1 : 0);
+  bool const pair = remainder == 1 || remainder == 2;
+  ((full == quads ? (pair ? cross_sums_in_avx_registers<quads, true>(x, y, stride, days, sums)
+                          : cross_sums_in_avx_registers<quads, false>(x, y, stride, days, sums))
+                  : void()),
+   ...);
+}
+
+__attribute__((target("avx"))) void cross_sums_avx(const double* x, const double* y,
+                                                   std::size_t stride, std::size_t days,
+                                                   std::size_t count, double* sums) noexcept {
+  for (std::size_t done = 0; done < count; done += 4 * widest_avx) {
+    cross_sums_in_one_avx_pass(x, y + done, stride, days, std::min(count - done, 4 * widest_avx),
+                               sums + done, std::make_index_sequence<widest_avx + 1>{});
+  }
+}
+
+bool has_avx() noexcept {
+  static bool const found = __builtin_cpu_supports("avx") != 0;
+  return found;
+}
+#endif
+
 constexpr auto* cross_sums = cross_sums_sse2;
 #else
 constexpr auto* cross_sums = cross_sums_portable;
@@ -79,9 +141,40 @@ using cross_sums_function = void (*)(const double*, const double*, std::size_t, 
 
 series_moments compute_moments(const table& return_table) {
   std::size_t const series = return_table.rows();
-  auto const count = static_cast<double>(return_table.columns());
+  std::size_t const days = return_table.columns();
+  auto const count = static_cast<double>(days);
   series_moments moments{std::vector<double>(series, 0.0), std::vector<double>(series, 0.0)};
-  for (std::size_t s = 0; s < series; ++s) {
+  std::size_t s = 0;
+#if defined(__SSE2__)
+  // Two series at a time, one in each lane, each still summed day by day: two days of
+  // each are loaded together and turned into two days of the pair.
+  for (; s + 1 < series; s += 2) {
+    double const* const a = return_table[s].data();
+    double const* const b = return_table[s + 1].data();
+    __m128d sum = _mm_setzero_pd();
+    __m128d sum_of_squares = _mm_setzero_pd();
+    std::size_t t = 0;
+    for (; t + 1 < days; t += 2) {
+      __m128d const from_a = _mm_loadu_pd(a + t);
+      __m128d const from_b = _mm_loadu_pd(b + t);
+      __m128d const first = _mm_unpacklo_pd(from_a, from_b);
+      __m128d const second = _mm_unpackhi_pd(from_a, from_b);
+      sum = _mm_add_pd(sum, first);
+      sum_of_squares = _mm_add_pd(sum_of_squares, _mm_mul_pd(first, first));
+      sum = _mm_add_pd(sum, second);
+      sum_of_squares = _mm_add_pd(sum_of_squares, _mm_mul_pd(second, second));
+    }
+    if (t < days) {
+      __m128d const last = _mm_set_pd(b[t], a[t]);
+      sum = _mm_add_pd(sum, last);
+      sum_of_squares = _mm_add_pd(sum_of_squares, _mm_mul_pd(last, last));
+    }
+    __m128d const counts = _mm_set1_pd(count);
+    _mm_storeu_pd(moments.series_means.data() + s, _mm_div_pd(sum, counts));
+    _mm_storeu_pd(moments.series_mean_squares.data() + s, _mm_div_pd(sum_of_squares, counts));
+  }
+#endif
+  for (; s < series; ++s) {
     double sum = 0.0;
     double sum_of_squares = 0.0;
     for (double const r : return_table[s]) {
@@ -99,6 +192,37 @@ namespace {
 // Days a block of the day-by-day copy holds: a sixth of a year's 252 returns, which for
 // 20 series fills 7 KB; the whole copy would need 11 pages the run had not touched yet.
 constexpr std::size_t days_a_block = 42;
+
+// Days first to first + length − 1 of every series into `to`, day by day, `stride`
+// values a day with a zero after the last series. Two days of two series at a time
+// where SSE2 is: a copy moves no bit, only the loads and stores are fewer.
+void copy_by_day(const table& return_table, std::size_t first, std::size_t length,
+                 std::size_t stride, double* to) noexcept {
+  std::size_t const series = return_table.rows();
+  std::size_t s = 0;
+#if defined(__SSE2__)
+  for (; s + 1 < series; s += 2) {
+    double const* const a = return_table[s].data() + first;
+    double const* const b = return_table[s + 1].data() + first;
+    std::size_t t = 0;
+    for (; t + 1 < length; t += 2) {
+      __m128d const from_a = _mm_loadu_pd(a + t);
+      __m128d const from_b = _mm_loadu_pd(b + t);
+      _mm_storeu_pd(to + t * stride + s, _mm_unpacklo_pd(from_a, from_b));
+      _mm_storeu_pd(to + (t + 1) * stride + s, _mm_unpackhi_pd(from_a, from_b));
+    }
+    if (t < length) {
+      to[t * stride + s] = a[t];
+      to[t * stride + s + 1] = b[t];
+    }
+  }
+#endif
+  for (; s < series; ++s) {
+    double const* const a = return_table[s].data() + first;
+    for (std::size_t t = 0; t < length; ++t) to[t * stride + s] = a[t];
+  }
+  for (std::size_t t = 0; t < length; ++t) to[t * stride + series] = 0.0;
+}
 
 template <cross_sums_function sums_of>
 table correlation_with(const table& return_table, const series_moments& moments) {
@@ -121,10 +245,7 @@ table correlation_with(const table& return_table, const series_moments& moments)
   table sums(series, stride);
   for (std::size_t first = 0; first < days; first += block) {
     std::size_t const length = std::min(block, days - first);
-    for (std::size_t t = 0; t < length; ++t) {
-      for (std::size_t s = 0; s < series; ++s) by_day[t * stride + s] = return_table[s][first + t];
-      by_day[t * stride + series] = 0.0;
-    }
+    copy_by_day(return_table, first, length, stride, by_day.get());
     for (std::size_t i = 0; i + 1 < series; ++i) {
       sums_of(return_table[i].data() + first, by_day.get() + i + 1, stride, length, series - i - 1,
               sums[i].data());
@@ -146,10 +267,17 @@ table correlation_with(const table& return_table, const series_moments& moments)
 }  // namespace
 
 table compute_correlation(const table& return_table, const series_moments& moments) {
+#if defined(PRICE_CORRELATION_AVX)
+  if (has_avx()) return correlation_with<cross_sums_avx>(return_table, moments);
+#endif
   return correlation_with<cross_sums>(return_table, moments);
 }
 
 namespace correlation_paths {
+
+table compiled(const table& return_table, const series_moments& moments) {
+  return correlation_with<cross_sums>(return_table, moments);
+}
 
 table portable(const table& return_table, const series_moments& moments) {
   return correlation_with<cross_sums_portable>(return_table, moments);

@@ -24,10 +24,13 @@ struct series_moments {
 [[nodiscard]] table compute_correlation(const table& return_table, const series_moments& moments);
 
 // For tests: compute_correlation with the portable loop of sums, which every build compiles
-// and builds without SSE2 run. x86 builds sum two pairs at a time in SSE2 registers.
+// and builds without SSE2 run, and with the loop the build's own instruction set gives.
+// x86 builds sum two pairs at a time in SSE2 registers, and 64-bit ones four at a time
+// in AVX registers where the processor has them.
 namespace correlation_paths {
 
 [[nodiscard]] table portable(const table& return_table, const series_moments& moments);
+[[nodiscard]] table compiled(const table& return_table, const series_moments& moments);
 
 }  // namespace correlation_paths
 

@@ -79,6 +79,13 @@ double largest_of_tridiagonal(const std::vector<double>& alpha, const std::vecto
     double const newton = x - 1.0 / at.log_slope;
     double next =
         at.below == n && newton > low && newton < high ? newton : low + (high - low) / 2.0;
+    // Where Newton no longer moves, the eigenvalue lies within a rounding or two below x:
+    // a point just under that closes the bracket, where bisection from the last
+    // estimate would take a dozen halvings.
+    if (at.below == n && x - newton <= 1e-16 * std::fabs(x)) {
+      double const probe = x - 3.9e-16 * std::fabs(x);
+      if (probe > low) next = probe;
+    }
     if (next == x || next <= low || next >= high) next = low + (high - low) / 2.0;
     if (next <= low || next >= high) break;
     x = next;

@@ -45,6 +45,35 @@ TEST(moments, divide_by_the_number_of_returns) {
   EXPECT_EQ(moments.series_means[1], 125.5);        // (0 + ... + 251) / 252
 }
 
+// x86 builds sum two series at a time, two days at a load; each sum must still be the
+// day-by-day one of its series alone, for odd and even counts of series and of days.
+TEST(moments, each_series_sums_day_by_day_as_alone) {
+  struct shape {
+    std::size_t series;
+    std::size_t days;
+  };
+  for (shape const size : {shape{1, 5}, shape{2, 252}, shape{3, 7}, shape{5, 1}, shape{4, 2}}) {
+    SCOPED_TRACE(testing::Message() << size.series << " series, " << size.days << " days");
+    std::mt19937_64 engine{size.series * 1000 + size.days};
+    std::normal_distribution<double> normal{0.0, 0.01};
+    table returns(size.series, size.days);
+    for (double& r : returns.values()) r = normal(engine);
+    if (size.series > 2) returns[2][0] = std::numeric_limits<double>::infinity();
+    auto const moments = compute_moments(returns);
+    for (std::size_t s = 0; s < size.series; ++s) {
+      double sum = 0.0;
+      double sum_of_squares = 0.0;
+      for (double const r : returns[s]) {
+        sum += r;
+        sum_of_squares += r * r;
+      }
+      auto const count = static_cast<double>(size.days);
+      EXPECT_EQ(bits(moments.series_means[s]), bits(sum / count)) << s;
+      EXPECT_EQ(bits(moments.series_mean_squares[s]), bits(sum_of_squares / count)) << s;
+    }
+  }
+}
+
 TEST(correlation, exact_cases) {
   table returns(4, return_count);
   for (std::size_t t = 0; t < return_count; ++t) {
@@ -119,12 +148,14 @@ TEST(correlation, agrees_with_two_pass_deviations_in_extended_precision) {
   }
 }
 
-// x86 builds sum two pairs at a time in SSE2 registers; every other build runs the
-// portable loop. Both must give the same bits, for any number of series (the SSE2 sums
-// go in blocks of up to 20 pairs) and with non-finite returns among them.
-TEST(correlation, sse2_sums_give_the_bits_of_the_portable_loop) {
+// x86 builds sum two pairs at a time in SSE2 registers, and four at a time in AVX ones
+// where the processor has them; every other build runs the portable loop. All must give
+// the same bits, for any number of series (the SSE2 sums go in blocks of up to 20 pairs,
+// the AVX ones of up to 48, a row's last one to three in a pair of lanes or a fourth
+// lane) and with non-finite returns among them.
+TEST(correlation, sse2_and_avx_sums_give_the_bits_of_the_portable_loop) {
 #if defined(__SSE2__)
-  for (std::size_t const series : {2U, 3U, 20U, 22U, 41U}) {
+  for (std::size_t const series : {2U, 3U, 4U, 5U, 20U, 22U, 41U, 50U, 53U}) {
     for (std::uint32_t const seed : {21U, 22U}) {
       table returns = random_returns(seed, series);
       returns[series - 1][7] = std::numeric_limits<double>::infinity();
@@ -133,9 +164,12 @@ TEST(correlation, sse2_sums_give_the_bits_of_the_portable_loop) {
       auto const moments = compute_moments(returns);
       table const fast = compute_correlation(returns, moments);
       table const portable = correlation_paths::portable(returns, moments);
+      table const compiled = correlation_paths::compiled(returns, moments);
       for (std::size_t i = 0; i < series; ++i) {
         for (std::size_t j = 0; j < series; ++j) {
           ASSERT_EQ(bits(fast[i][j]), bits(portable[i][j]))
+              << series << " series, seed " << seed << ": " << i << "," << j;
+          ASSERT_EQ(bits(compiled[i][j]), bits(portable[i][j]))
               << series << " series, seed " << seed << ": " << i << "," << j;
         }
       }

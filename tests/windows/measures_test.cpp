@@ -2,6 +2,7 @@
 // The pieces of a window's measures: values as their text reads back, the exact sum,
 // the largest eigenvalue and the spanning tree with its tie rules.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -73,12 +74,38 @@ TEST(exact_sum, rounds_the_exact_total_once) {
       {{1.0, 0x1p-53, 0x1p-106}, 0x1.0000000000001p0, "just above halfway rounds up"},
       {{1.0, 0x1p-53}, 1.0, "exactly halfway rounds to even"},
       {{0.3, -0.1, -0.2}, -0x1p-55, "the binary values of 0.3, 0.1 and 0.2 leave a residue"},
+      {{3.5, 0x1p-44, -3.5, -0x1p-45, 1e-300},
+       0x1p-45 + 1e-300,
+       "values on both sides of the fixed point's range"},
+      {{-1.9999999999999998, -0x1.fffffffffffffp-44, 4.0, -0.0},
+       0x1.ffffffffffe01p+0,
+       "the fixed point's ends, with a value past them"},
+      {{-0.0, -0.0}, -0.0, "negative zeros alone stay negative"},
+      {{-0.0, 0.5, -0.5}, 0.0, "a cancellation gives a positive zero"},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.why);
     exact_sum sum;
     for (double const value : r.values) sum.add(value);
-    EXPECT_EQ(sum.sum(), r.expected) << std::hexfloat << sum.sum();
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(sum.sum()), std::bit_cast<std::uint64_t>(r.expected))
+        << std::hexfloat << sum.sum();
+  }
+  // Many values and their negatives, in another order, around one that is left: the
+  // total is that one alone, whichever way each value is held.
+  generator random{11};
+  std::vector<double> values;
+  for (int k = 0; k < 20000; ++k) {
+    double const v = std::ldexp(2.0 * random.uniform() - 1.0, -static_cast<int>(k % 50) + 2);
+    values.push_back(v);
+    values.push_back(-v);
+  }
+  for (double const left : {0x1.8p-70, 0.123456, -1.75}) {
+    SCOPED_TRACE(left);
+    exact_sum sum;
+    for (std::size_t k = 0; k < values.size(); k += 2) sum.add(values[k]);
+    sum.add(left);
+    for (std::size_t k = values.size(); k > 0; k -= 2) sum.add(values[k - 1]);
+    EXPECT_EQ(sum.sum(), left) << std::hexfloat << sum.sum();
   }
 }
 
