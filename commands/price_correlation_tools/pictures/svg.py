@@ -44,7 +44,7 @@ def not_finite_link_legend(x, y):
     """A legend line at (X, Y), the left end of its sample: what a dotted link is, for a
     picture where some link has no finite distance."""
     coordinates = f'x1="{number(x)}" y1="{number(y)}" x2="{number(x + 30)}" y2="{number(y)}"'
-    return (f'<g class="not-finite-legend"><g class="link tree-link not-finite">'
-            f'<line class="seen" {coordinates}/></g><text class="legend-note" '
+    return (f'<g class="not-finite-legend"><line class="dotted-sample" {coordinates}/>'
+            f'<text class="legend-note" '
             f'x="{number(x + 36)}" y="{number(y + 4)}">dotted: a link of no finite distance '
             '(a series whose prices never move)</text></g>')
