@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 """Tests of price_correlation_plot: names and the run directory's name reach gnuplot as
 data and come back out as they are, hostile ones running nothing; the command line and
-its refusals; the title, the notes and the distance scale; the tree picture and its
+its refusals; the title, the notes and the distance scale; the groups' strips and
+legend beside the heatmaps; the tree picture and its
 layout (deterministic, lengths that follow the distances, names that do not overlap,
 the clustering's groups).
 
@@ -32,6 +33,7 @@ from price_correlation_tools.pictures import gnuplot, matrices_png, scales  # no
 from price_correlation_tools.pictures.names import label_box, picture_name  # noqa: E402
 from price_correlation_tools.pictures.palettes import GROUP_COLOURS  # noqa: E402
 from price_correlation_tools.run import files  # noqa: E402
+from price_correlation_tools.run.groups import Groups  # noqa: E402
 
 GNUPLOT = shutil.which("gnuplot")
 NEATO = shutil.which("neato")
@@ -76,6 +78,14 @@ def write_run(directory, seed=1, names=None, dates=None, **matrices):
             with open(os.path.join(directory, name), "w", encoding="utf-8") as file:
                 file.writelines(line + "\n" for line in lines)
     return directory
+
+
+def write_groups(path, names, group_names):
+    """PATH, a file of groups putting series k of NAMES in GROUP_NAMES[k % their number]."""
+    with open(path, "w", encoding="utf-8") as file:
+        file.writelines(f"{name}\t{group_names[k % len(group_names)]}\n"
+                        for k, name in enumerate(names))
+    return path
 
 
 def png_size(path):
@@ -141,9 +151,9 @@ class NamesAreData(Scratch):
         self.assertEqual(read, texts)
         self.assertFalse(os.path.exists(self.marker))
 
-    def test_hostile_names_and_run_directory_run_nothing_and_reach_gnuplot_as_data_only(self):
-        # A gnuplot that keeps a copy of what it was given, then draws.
-        capture = os.path.join(self.scratch, "capture")
+    def capturing_gnuplot(self, capture):
+        """A folder holding a gnuplot that keeps a copy of what it was given in CAPTURE,
+        then draws."""
         fake = os.path.join(self.scratch, "bin")
         os.mkdir(fake)
         with open(os.path.join(fake, "gnuplot"), "w", encoding="utf-8") as file:
@@ -151,12 +161,24 @@ class NamesAreData(Scratch):
                        f'printf "%s\\n" "$(pwd)" "$@" > "$CAPTURE/$$/argv"\n'
                        f'exec {GNUPLOT} "$@"\n')
         os.chmod(os.path.join(fake, "gnuplot"), 0o755)
+        return fake
+
+    def test_hostile_names_and_run_directory_run_nothing_and_reach_gnuplot_as_data_only(self):
+        capture = os.path.join(self.scratch, "capture")
+        fake = self.capturing_gnuplot(capture)
         names = hostile_names()
         run = write_run(os.path.join(self.scratch, 'run `touch $MARKER` $(touch $MARKER) '
                                      '" . system("touch $MARKER") . "'),
                         names=names, nan_series=2, infinite_pair=(7, 9), dates=weekdays(253, datetime.date(2024, 1, 1)))
+        # Groups named as hostilely as the series, eight of them, as many as have colours.
+        group_names = names[:8]
+        groups = write_groups(os.path.join(run, "groups.txt"), names, group_names)
         cases = [
             {"why": "named", "options": ["--names", "names.txt"], "size": (1800, 1000)},
+            {"why": "named and grouped", "options": ["--names", "names.txt", "--groups",
+                                                     groups], "size": (1800, 1000)},
+            {"why": "clustered and grouped", "options": ["--groups", groups, "--cluster"],
+             "size": (1800, 1000)},
             {"why": "named and clustered", "options": ["--names", "names.txt", "--cluster"],
              "size": (1800, 1000)},
             {"why": "the tree", "options": ["--names", "names.txt", "--tree"], "size": None},
@@ -197,7 +219,30 @@ class NamesAreData(Scratch):
                 self.assertTrue(title.startswith(gnuplot.gnuplot_text(run)[:-1] + "   ("))
                 self.assertEqual(window, gnuplot.gnuplot_text(
                     "prices of 2024-01-01 to 2024-12-18: 253 days, 252 daily log returns"))
+                if "--groups" in case["options"]:
+                    self.expect_groups(given, fields, names, group_names, groups)
         self.assertFalse(os.path.exists(self.marker))
+
+
+    def expect_groups(self, given, labels, names, group_names, groups):
+        """The strip in GIVEN, gnuplot's inputs, gives each row of LABELS the colour of
+        its series' group (series k in group k % 8); the legend names each group once."""
+        series_of = {gnuplot.gnuplot_text(picture_name(name)): k for k, name in enumerate(names)}
+        with open(os.path.join(given, "strip.tsv"), encoding="utf-8") as file:
+            colours = []
+            for line in file.read().splitlines():
+                first, last, colour = map(int, line.split("\t"))
+                self.assertEqual(first, len(colours) + 1)
+                colours += [colour] * (last - first + 1)
+        self.assertEqual(colours, [GROUP_COLOURS[series_of[label] % 8] for label in labels])
+        with open(os.path.join(given, "legend.tsv"), encoding="utf-8") as file:
+            heading, *entries = [line.split("\t") for line in file.read().splitlines()]
+        self.assertEqual(heading[3], gnuplot.gnuplot_text(
+            f"Strips beside the names: the groups of {groups}"))
+        self.assertEqual([(int(colour), text) for _, _, colour, text in entries], [
+            (GROUP_COLOURS[group], gnuplot.gnuplot_text(
+                f"{picture_name(name)}: {3 if group < 4 else 2} series"))
+            for group, name in enumerate(group_names)])
 
 
 class CommandLine(Scratch):
@@ -257,11 +302,16 @@ class CommandLine(Scratch):
             {"why": "the tree and the clustered heatmaps at once",
              "arguments": ["--tree", "--cluster", good], "status": 2,
              "says": "--tree draws the tree and --cluster orders the heatmaps"},
-            {"why": "groups without the tree", "arguments": ["--groups", "groups.txt", good],
-             "status": 2, "says": "--groups colours the tree's nodes; give it with --tree"},
-            {"why": "groups of a series there is not",
-             "arguments": ["--tree", "--groups", os.path.join(good, "groups.txt"), good],
-             "status": 1, "says": "groups.txt: line 1: 'Gold' is no series' name"},
+            {"why": "groups with the windows", "arguments": ["--windows", "--groups",
+                                                             "groups.txt", good],
+             "status": 2, "says": "--windows draws windows.tsv and --groups is for the "
+                                  "matrices; give one of them"},
+        ] + [
+            {"why": f"groups of a series there is not, {' '.join(options) or 'heatmaps'}",
+             "arguments": [*options, "--groups", os.path.join(good, "groups.txt"), good],
+             "status": 1, "says": "groups.txt: line 1: 'Gold' is no series' name"}
+            for options in ([], ["--cluster"], ["--tree"])
+        ] + [
             {"why": "an option it does not know", "arguments": ["--colour", good],
              "status": 2, "says": "unrecognized arguments: --colour"},
             {"why": "a title of two lines", "arguments": ["--title", "Q1\nQ2", good],
@@ -402,6 +452,40 @@ class Pictures(unittest.TestCase):
                                       '"\u2068A long name xxxxxxxxxxx…\u2069"',
                                       '"\u2068Series 3\u2069"'])
         self.assertEqual(len(labels[1]), 2 + 2 + 24)
+
+    def test_group_legend_wraps_to_the_picture_and_groups_past_the_palette_share_grey(self):
+        cases = [
+            {"why": "four groups, one row", "groups": [k // 5 for k in range(20)],
+             "width": 1800, "rows": 1, "last": "D: 5 series"},
+            {"why": "ten groups: the last two as one grey entry", "groups": [k % 10 for k in range(20)],
+             "width": 1800, "rows": 2, "last": "groups 9 to 10: 4 series"},
+            {"why": "a narrow picture: more rows", "groups": [k // 5 for k in range(20)],
+             "width": 500, "rows": 3, "last": "D: 5 series"},
+        ]
+        for case in cases:
+            with self.subTest(case["why"]):
+                count = max(case["groups"]) + 1
+                names = [chr(ord("A") + group) for group in range(count)]
+                lines, rows = matrices_png.group_legend(
+                    Groups(case["groups"], names, "g.txt"), case["width"])
+                fields = [line.split("\t") for line in lines]
+                self.assertEqual(rows, case["rows"])
+                self.assertEqual([int(row) for _, row, _, _ in fields],
+                                 sorted(int(row) for _, row, _, _ in fields))
+                self.assertEqual(int(fields[-1][1]), rows - 1)
+                texts = [text for _, _, _, text in fields]
+                self.assertEqual(texts[0], '"Strips beside the names: the groups of g.txt"')
+                self.assertEqual(texts[-1], gnuplot.gnuplot_text(
+                    case["last"] if case["last"].startswith("groups")
+                    else picture_name(case["last"][0]) + case["last"][1:]))
+                # Each group shown once: by name up to the palette's size, then together.
+                self.assertEqual(len(texts), 1 + min(count, len(GROUP_COLOURS))
+                                 + (count > len(GROUP_COLOURS)))
+                # Entries of a row stand left to right inside the picture.
+                for row in range(rows):
+                    xs = [float(x) for x, r, _, _ in fields if int(r) == row]
+                    self.assertEqual(xs, sorted(xs))
+                    self.assertGreaterEqual(xs[0], 0)
 
     def test_distance_colours_span_the_finite_distances_rounded_outward(self):
         cases = [

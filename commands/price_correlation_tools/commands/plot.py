@@ -51,8 +51,9 @@ class Plot(cli.Command):
         parser.add_argument("--tree", action="store_true",
                             help="draw the minimum spanning tree of the distances instead")
         parser.add_argument("--groups", metavar="FILE",
-                            help="with --tree, the series' groups for the nodes' colours, a "
-                                 "name, a tab and a group a line (default: the clustering's)")
+                            help="the series' groups, a name, a tab and a group a line: a "
+                                 "strip of their colours beside the heatmaps' names, or the "
+                                 "tree's nodes in them (default there: the clustering's)")
         parser.add_argument("--windows", action="store_true",
                             help="draw windows.tsv instead: the mean correlation, the "
                                  "market mode, the normalised tree length and the "
@@ -68,10 +69,9 @@ class Plot(cli.Command):
         if options.tree and options.cluster:
             parser.error("--tree draws the tree and --cluster orders the heatmaps; "
                          "give one of them")
-        if options.groups is not None and not options.tree:
-            parser.error("--groups colours the tree's nodes; give it with --tree")
         for given, option in ((options.tree, "--tree"), (options.cluster, "--cluster"),
-                              (options.names is not None, "--names")):
+                              (options.names is not None, "--names"),
+                              (options.groups is not None, "--groups")):
             if options.windows and given:
                 parser.error(f"--windows draws windows.tsv and {option} is for the "
                              "matrices; give one of them")
@@ -94,11 +94,12 @@ class Plot(cli.Command):
         run = read_run(options.run_directory, names_path=options.names)
         title = picture_title(options.title, run)
         found = Structure(run)
+        groups = read_groups(options.groups, run.names) if options.groups else None
         if options.tree:
             labels, boxes, rule = tree_labels(run.names, found.degrees())
             layout = found.tree_layout(boxes, len(GROUP_COLOURS))
-            if options.groups:
-                layout = layout.grouped(read_groups(options.groups, run.names))
+            if groups is not None:
+                layout = layout.grouped(groups)
             picture, said = draw("tree.gp", *tree_files(run, title, layout, found.tree,
                                                         labels, rule))
         else:
@@ -106,7 +107,8 @@ class Plot(cli.Command):
                 order, joins = [series + 1 for series in found.order], found.joins
             else:
                 order, joins = list(range(1, run.count + 1)), None
-            picture, said = draw("matrices.gp", *matrix_files(run, title, order, joins))
+            picture, said = draw("matrices.gp", *matrix_files(run, title, order, joins,
+                                                                groups))
         self.finish(options, picture, said)
 
     def finish(self, options, picture, said):

@@ -1,11 +1,14 @@
 # SPDX-License-Identifier: MIT
 """The heatmaps of a run's two matrices side by side in one PNG, with the dendrogram
-of the average-linkage clustering when clustered: gnuplot's inputs for matrices.gp."""
+of the average-linkage clustering when clustered and a strip of the series' groups
+beside the names when a file gives them: gnuplot's inputs for matrices.gp."""
 
 import math
 
+from ..run.messages import printable
 from .gnuplot import gnuplot_text, title_lines
 from .names import picture_name, short, text_pixels
+from .palettes import GROUP_COLOURS, NO_SWATCH, OTHER_GROUP_COLOUR, group_colour
 from .scales import DISTANCE_STEP, distance_range
 
 # The dendrogram's height axis is marked in steps of this many distance units.
@@ -14,6 +17,13 @@ TREE_TICK = 0.25
 # size, so that cells and names keep some room.
 GROWS_PAST = 40
 LARGEST = 1.8
+# The groups' strip, in pixels: its width, and the gap between it and the cells, where
+# the tic marks stand; the names move out by both.
+STRIP_WIDTH = 10
+STRIP_GAP = 4
+# The legend of the groups, in pixels: a swatch's side and the room around an entry.
+SWATCH = 14
+ENTRY_PAD = 24
 
 
 def picture_size(count, named):
@@ -51,9 +61,10 @@ def dendrogram_segments(order, joins):
     return segments, top, top + (above + 1) * step_above if above else top
 
 
-def matrix_files(run, title, order, joins):
+def matrix_files(run, title, order, joins, groups=None):
     """gnuplot's inputs for the heatmaps of RUN under TITLE, and its parameters: rows and columns
-    in ORDER (series numbers from 1), with the dendrogram of JOINS, or None for none."""
+    in ORDER (series numbers from 1), with the dendrogram of JOINS, or None for none, and
+    the strips and the legend of GROUPS (a file's Groups), or None for none."""
     place = {series - 1: position for position, series in enumerate(order, start=1)}
     count = run.count
     files = {}
@@ -80,8 +91,14 @@ def matrix_files(run, title, order, joins):
     numbers["width"], numbers["height"] = picture_size(count, named)
     # Tic labels at 9 points; names stand upright below the heatmaps, numbers across.
     longest = max(text_pixels(short(label), 9) for label in labels)
-    numbers["label_room"] = 14 + longest
-    numbers["below_room"] = 14 + longest if named else 28
+    strip_room = 0 if groups is None else STRIP_GAP + STRIP_WIDTH
+    numbers["label_room"] = 14 + longest + strip_room
+    numbers["below_room"] = (14 + longest if named else 28) + strip_room
+    numbers.update(strip_room=strip_room, strip_gap=STRIP_GAP, swatch=SWATCH,
+                   no_swatch=NO_SWATCH, legend_rows=0)
+    if groups is not None:
+        files["strip.tsv"] = strip_runs([groups.groups[series - 1] for series in order])
+        files["legend.tsv"], numbers["legend_rows"] = group_legend(groups, numbers["width"])
     least, greatest, low, high, tick = distance_range(run.distance)
     numbers.update(distance_least=least, distance_greatest=greatest, distance_low=low,
                    distance_high=high, distance_tick=tick, distance_step=DISTANCE_STEP)
@@ -96,3 +113,49 @@ def matrix_files(run, title, order, joins):
     files["title.tsv"] = [gnuplot_text(line) for line in title_lines(title, run, what)]
     numbers["title_lines"] = len(files["title.tsv"])
     return files, numbers
+
+
+def strip_runs(groups):
+    """The strip of GROUPS (the group of each place, from 1 along the order) as runs of
+    one colour: "first last colour", places from 1, the colour as 0xRRGGBB. Rows of one
+    group drawn as one box leave no seams between them, however thin the rows."""
+    runs = []
+    for place, group in enumerate(groups, start=1):
+        colour = group_colour(group)
+        if runs and runs[-1][2] == colour:
+            runs[-1][1] = place
+        else:
+            runs.append([place, place, colour])
+    return [f"{first}\t{last}\t{colour}" for first, last, colour in runs]
+
+
+def group_legend(groups, width):
+    """The legend of GROUPS across a picture WIDTH pixels wide: "x row colour text", x
+    in pixels from the left, rows from 0 at the top, each row centred; a heading (colour
+    NO_SWATCH), then each group with its swatch, those beyond the palette in one entry
+    of the pale grey, as the tree's legend has them. Returns the lines and the rows."""
+    count = len(groups.names)
+    shown = min(count, len(GROUP_COLOURS))
+    sizes = [groups.groups.count(group) for group in range(count)]
+    entries = [(NO_SWATCH, f"Strips beside the names: the groups of {printable(groups.path)}")]
+    entries += [(group_colour(group), f"{picture_name(groups.names[group])}: {sizes[group]} series")
+                for group in range(shown)]
+    if count > shown:
+        entries.append((OTHER_GROUP_COLOUR, f"groups {shown + 1} to {count}: "
+                        f"{sum(sizes[shown:])} series"))
+    rows, used = [[]], 0.0
+    for colour, text in entries:
+        # Legend texts are drawn at 11 points, as the notes are.
+        room = (0 if colour == NO_SWATCH else SWATCH + 6) + text_pixels(text, 11) + ENTRY_PAD
+        if rows[-1] and used + room > width - 80:
+            rows.append([])
+            used = 0.0
+        rows[-1].append((colour, text, room))
+        used += room
+    lines = []
+    for row, entries_of_row in enumerate(rows):
+        x = (width - sum(room for _, _, room in entries_of_row) + ENTRY_PAD) / 2
+        for colour, text, room in entries_of_row:
+            lines.append(f"{x!r}\t{row}\t{colour}\t{gnuplot_text(text)}")
+            x += room
+    return lines, len(rows)

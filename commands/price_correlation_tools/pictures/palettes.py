@@ -23,6 +23,8 @@ NOT_FINITE_HATCH = "#6e6e6e"
 GROUP_COLOURS = (0x77AADD, 0xEE8866, 0xEEDD88, 0xFFAABB, 0x99DDFF, 0x44BB99, 0xBBCC33,
                  0xAAAA00)
 OTHER_GROUP_COLOUR = 0xDDDDDD
+# The colour a legend line is given when it has no swatch: a heading.
+NO_SWATCH = 0xFFFFFF
 
 
 def group_colour(group):

@@ -9,12 +9,10 @@ import textwrap
 from ..analysis.tree_layout import NOT_FINITE_STRETCH
 from .gnuplot import gnuplot_text, title_lines
 from .names import PIXELS_PER_POINT, picture_name
-from .palettes import GROUP_COLOURS, OTHER_GROUP_COLOUR, group_colour
+from .palettes import GROUP_COLOURS, NO_SWATCH, OTHER_GROUP_COLOUR, group_colour
 
 # The tree's legend shows a bar of the first of these distances that fits.
 BAR_DISTANCES = (0.5, 0.25, 0.1, 0.05)
-# The colour of a legend line that has no swatch: a heading.
-NO_SWATCH = 0xFFFFFF
 # The picture's plan, in pixels: room around the tree (in points), the margin, and the
 # legend's width.
 PAD = 12.0

@@ -13,15 +13,20 @@
 #   labels.tsv        "place label" along the axes; where the cells are too small
 #                     for every label, every name_step-th is drawn, the rule said below;
 #   title.tsv         the title's lines;
-#   dendrogram.tsv    (clustered) "p1 h1 p2 h2 finite", the tree's segments.
+#   dendrogram.tsv    (clustered) "p1 h1 p2 h2 finite", the tree's segments;
+#   strip.tsv         (grouped) "first last colour", places first to last of one
+#                     group's colour, 0xRRGGBB, for the strips beside the names;
+#   legend.tsv        (grouped) "x row colour text", the groups' legend above the
+#                     notes, x in pixels, row 0 the top; colour no_swatch a heading.
 # Every text is data, read with stringcolumn() or the ticlabels functions, never a
-# command: the labels are the series' names and the title the run directory's name,
-# both the user's. It writes picture.png there.
+# command: the labels are the series' names, the title the run directory's name and
+# the legend the groups' names, all the user's. It writes picture.png there.
 
 load "parameters.gp"
 load "palettes.gp"
 numbered = layout == 0
 clustered = layout == 2
+grouped = strip_room > 0
 
 set encoding utf8
 set datafile separator "\t"
@@ -40,7 +45,9 @@ tree_gap = clustered ? 4 : 0
 colour_room = 14 + 22 + 50
 between = 40
 title_room = 64 + 22 * title_lines
-foot_lines = 1 + (cross_other || distance_other ? 1 : 0) + (clustered ? 1 : 0)
+# The notes, one a line, and the legend's rows above them.
+notes = 1 + (cross_other || distance_other ? 1 : 0) + (clustered ? 1 : 0)
+foot_lines = notes + legend_rows
 foot_room = 20 + 22 * foot_lines
 plan_square(foot) = max(min(height - title_room - tree_room - tree_gap - below - foot - 10, \
   (width - 40 - between - 2 * label_room - tree_room - tree_gap - 2 * colour_room) / 2), 100)
@@ -50,7 +57,8 @@ steps(square) = max(1, int(ceil(label_pitch / (square / series))))
 # Where the cells are smaller than a label, every name_step-th series is labelled, from
 # the first, and a note says so.
 thinned = steps(plan_square(foot_room)) > 1
-foot_lines = foot_lines + (thinned ? 1 : 0)
+notes = notes + (thinned ? 1 : 0)
+foot_lines = notes + legend_rows
 foot_room = 20 + 22 * foot_lines
 square = plan_square(foot_room)
 upright = height - title_room - tree_room - tree_gap - below - foot_room - 10
@@ -81,6 +89,11 @@ if (numbered) {
   set xtics out nomirror scale 0.5 font ",9" rotate by 90 right
 }
 set ytics out nomirror scale 0.5 font ",9"
+# The groups' strips stand between the cells and the names: the names move out.
+if (grouped) {
+  set xtics offset screen 0, -strip_room / height
+  set ytics offset screen -strip_room / width, 0
+}
 
 set multiplot
 
@@ -97,12 +110,12 @@ if (cross_other || distance_other) {
 if (thinned) {
   set label 14 sprintf("Labels: one series in %d along the axes, at places 1, %d, %d, ...: " . \
     "cells of %.1f pixels leave no room to label each of the %d.", name_step, \
-    1 + name_step, 1 + 2 * name_step, cell, series) at screen 0.5, screen foot(foot_lines - (clustered ? 2 : 1)) center font ",11"
+    1 + name_step, 1 + 2 * name_step, cell, series) at screen 0.5, screen foot(notes - (clustered ? 2 : 1)) center font ",11"
 }
 if (clustered) {
   set label 13 "Order and tree: average-linkage (UPGMA) clustering of distance.txt, ties broken by series number; " . \
     "series whose distances are not finite join last, in series order, dashed, above the scale." \
-    at screen 0.5, screen foot(foot_lines - 1) center font ",11"
+    at screen 0.5, screen foot(notes - 1) center font ",11"
 }
 
 # Cells: finite ones coloured by the palette; the others grey, hatched and labelled with
@@ -147,6 +160,7 @@ set label 2 "Correlation distance d = √(2(1 − ρ)) (distance.txt)" \
   at screen sx(distance_left + square / 2), screen sy(title_room - 16) center font ",11"
 unset ytics
 set y2tics out nomirror scale 0.5 font ",9"
+if (grouped) { set y2tics offset screen strip_room / width, 0 }
 set cbrange [distance_low:distance_high]
 set cbtics distance_low, distance_tick, distance_high
 eval distance_palette
@@ -167,7 +181,7 @@ if (clustered) {
   set xrange [0.5:series + 0.5]
   set yrange [0:tree_height]
   unset xtics
-  set ytics 0, tree_tick, tree_top out nomirror scale 0.5 font ",9"
+  set ytics 0, tree_tick, tree_top out nomirror scale 0.5 font ",9" offset 0, 0
   if (tree_height > tree_top) { set ytics add ("not finite" (tree_top + tree_height) / 2) }
   plot "dendrogram.tsv" using 1:($5 > 0 ? $2 : NaN):($3 - $1):($4 - $2) with vectors nohead linewidth 1.2 linecolor rgb "black", \
        "" using 1:($5 > 0 ? NaN : $2):($3 - $1):($4 - $2) with vectors nohead linestyle 1
@@ -180,7 +194,7 @@ if (clustered) {
   set xrange [tree_height:0]
   set yrange [series + 0.5:0.5]
   unset ytics
-  set xtics 0, tree_tick, tree_top out nomirror scale 0.5 font ",9" rotate by 90 right
+  set xtics 0, tree_tick, tree_top out nomirror scale 0.5 font ",9" rotate by 90 right offset 0, 0
   if (tree_height > tree_top) { set xtics add ("not finite" (tree_top + tree_height) / 2) }
   set label 4 "tree height: the average\ndistance of the two groups" center font ",9" \
     at screen sx(tree_left + tree_room / 2), screen sy(square_bottom + 74)
@@ -189,12 +203,44 @@ if (clustered) {
   unset label 4
 }
 
-# The title, over the whole picture: its lines from title.tsv.
 unset colorbox
 unset xtics
 unset ytics
 unset y2tics
 unset x2tics
+
+if (grouped) {
+  # The strips: each row's group beside its name, right of the distances and left of
+  # the correlations, and each column's below the cells, a box for each run of rows of
+  # one group.
+  set border 15 linewidth 0.5 linecolor rgb "#555555"
+  rows = "plot 'strip.tsv' using (0.5):(($1 + $2) / 2):(0.5):(($2 - $1) / 2 + 0.5):3 " . \
+    "with boxxyerror fillcolor rgb variable"
+  columns = "plot 'strip.tsv' using (($1 + $2) / 2):(0.5):(($2 - $1) / 2 + 0.5):(0.5):3 " . \
+    "with boxxyerror fillcolor rgb variable"
+  set xrange [0:1]
+  set yrange [series + 0.5:0.5]
+  set tmargin at screen sy(square_top)
+  set bmargin at screen sy(square_bottom)
+  set lmargin at screen sx(cross_left - strip_room)
+  set rmargin at screen sx(cross_left - strip_gap)
+  eval rows
+  set lmargin at screen sx(distance_right + strip_gap)
+  set rmargin at screen sx(distance_right + strip_room)
+  eval rows
+  set xrange [0.5:series + 0.5]
+  set yrange [0:1]
+  set tmargin at screen sy(square_bottom + strip_gap)
+  set bmargin at screen sy(square_bottom + strip_room)
+  set lmargin at screen sx(cross_left)
+  set rmargin at screen sx(cross_right)
+  eval columns
+  set lmargin at screen sx(distance_left)
+  set rmargin at screen sx(distance_right)
+  eval columns
+}
+
+# The title, over the whole picture: its lines from title.tsv.
 set border 0
 set lmargin at screen 0
 set rmargin at screen 1
@@ -203,6 +249,14 @@ set bmargin at screen 0
 set xrange [0:1]
 set yrange [0:1]
 plot "title.tsv" using (0.5):(sy(30 + 24 * $0)):(stringcolumn(1)) with labels center font ",13"
+if (grouped) {
+  # The legend of the groups, its rows above the notes.
+  legend_y(row) = foot(foot_lines - 1 - row)
+  set style fill solid 1.0 border rgb "#333333"
+  plot "legend.tsv" using (sx($1 + swatch / 2)):($3 == no_swatch ? NaN : legend_y($2)):(swatch / 2 / width):(swatch / 2 / height):3 \
+         with boxxyerror fillcolor rgb variable, \
+       "" using (sx($3 == no_swatch ? $1 : $1 + swatch + 6)):(legend_y($2)):(stringcolumn(4)) with labels left font ",11"
+}
 
 unset multiplot
 set output
