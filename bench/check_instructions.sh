@@ -8,7 +8,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=bench/instructions.sh
 source "$root/bench/instructions.sh"
-budget="$(grep -v '^#' "$root/bench/instruction_budget.txt" | tr -d '[:space:]')"
+# The correlation's sums take AVX where the processor has it, and fewer instructions.
+kind=sse2
+grep -qw avx /proc/cpuinfo 2>/dev/null && kind=avx
+budget="$(sed -n "s/^$kind  *//p" "$root/bench/instruction_budget.txt")"
+[ -n "$budget" ] || { echo "check_instructions: no $kind budget in bench/instruction_budget.txt" >&2; exit 1; }
 
 prepare_tool_and_floor "$root/example/pricesperday.txt"
 cd "$work"
@@ -20,7 +24,7 @@ if [ -z "$tool_ir" ] || [ -z "$floor_ir" ]; then
 fi
 own=$((tool_ir - floor_ir))
 echo "Bundled example, release build, callgrind: price_correlation $tool_ir instructions," \
-  "floor $floor_ir; the tool's own work $own, budget $budget"
+  "floor $floor_ir; the tool's own work $own, budget $budget ($kind)"
 if [ "$own" -gt "$budget" ]; then
   echo "check_instructions: the tool's own work, $own instructions, is above the budget of" \
     "$budget (bench/instruction_budget.txt)" >&2
