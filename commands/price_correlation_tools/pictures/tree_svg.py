@@ -58,21 +58,27 @@ def tree_svg(run, found, layout):
                      f'{escape(isolated(layout.group_name(layout.groups[series])))})'
                      '</title></g>')
     parts.append('</g>')
-    bar = next((distance for distance in BAR_DISTANCES
-                if distance * layout.points_per_distance <= width / 3), BAR_DISTANCES[-1])
-    length = bar * layout.points_per_distance
     y = height - 14 - (20 if dotted else 0)
+    parts.append(_distance_bar(layout, margin, y, width))
     if dotted:
         parts.append(not_finite_link_legend(margin, y + 20))
-    parts.append(f'<g class="distance-bar"><line x1="{margin}" y1="{number(y)}" '
-                 f'x2="{number(margin + length)}" y2="{number(y)}" stroke="#000" '
-                 f'stroke-width="2"/><line x1="{margin}" y1="{number(y - 4)}" x2="{margin}" '
-                 f'y2="{number(y + 4)}" stroke="#000"/><line x1="{number(margin + length)}" '
-                 f'y1="{number(y - 4)}" x2="{number(margin + length)}" y2="{number(y + 4)}" '
-                 f'stroke="#000"/><text class="legend-note" x="{number(margin + length + 6)}" '
-                 f'y="{number(y + 4)}">a distance of {bar:g}</text></g>')
     parts.append('</svg>')
     return "".join(parts), extra
+
+
+def _distance_bar(layout, x, y, width):
+    """The tree's scale at (X, Y): a bar of the first distance of BAR_DISTANCES whose
+    length takes at most a third of the picture's WIDTH, and its words."""
+    bar = next((distance for distance in BAR_DISTANCES
+                if distance * layout.points_per_distance <= width / 3), BAR_DISTANCES[-1])
+    end = x + bar * layout.points_per_distance
+    return (f'<g class="distance-bar"><line x1="{x}" y1="{number(y)}" '
+            f'x2="{number(end)}" y2="{number(y)}" stroke="#000" '
+            f'stroke-width="2"/><line x1="{x}" y1="{number(y - 4)}" x2="{x}" '
+            f'y2="{number(y + 4)}" stroke="#000"/><line x1="{number(end)}" '
+            f'y1="{number(y - 4)}" x2="{number(end)}" y2="{number(y + 4)}" '
+            f'stroke="#000"/><text class="legend-note" x="{number(end + 6)}" '
+            f'y="{number(y + 4)}">a distance of {bar:g}</text></g>')
 
 
 def _bdi(name):
