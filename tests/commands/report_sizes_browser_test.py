@@ -113,10 +113,17 @@ class ReportSizes(unittest.TestCase):
                 self.assertEqual(sorted(order), list(range(count)))
                 for kind, row, column in (("rho", 0, count - 1), ("d", count - 1, 0),
                                           ("rho", count // 2, count // 3)):
-                    a, b = order[row], order[column]
-                    self.assertEqual(self.hover(count, kind, order, row, column),
-                                     [f"\u2068{names[a]}\u2069 with \u2068{names[b]}\u2069",
-                                      f"ρ {rho[a][b]}, d {d[a][b]}"], (kind, row, column))
+                    # The page may draw a cell of 500 smaller than a pixel, and the pointer
+                    # stands on whole pixels: the tip names the cell or a neighbour.
+                    near = 0 if count <= RASTER_ABOVE else 1
+                    tips = [[f"\u2068{names[a]}\u2069 with \u2068{names[b]}\u2069",
+                             f"ρ {rho[a][b]}, d {d[a][b]}"]
+                            for r in range(max(0, row - near), min(count, row + near + 1))
+                            for c in range(max(0, column - near),
+                                           min(count, column + near + 1))
+                            for a, b in [(order[r], order[c])]]
+                    self.assertIn(self.hover(count, kind, order, row, column), tips,
+                                  (kind, row, column))
                 options = [option.get_attribute("title") for option in
                            self.driver.find_elements(By.CSS_SELECTOR, "#mark-series option")]
                 self.assertEqual(options[1:], names)
