@@ -130,7 +130,8 @@ class ReportSizes(unittest.TestCase):
                 pairs = count * (count - 1) // 2
                 rows = self.driver.find_elements(By.CSS_SELECTOR, "#pairs tbody tr")
                 self.assertEqual(len(rows), min(pairs, 200))
-                self.assertTrue(all(name in self.driver.page_source for name in names))
+                source = self.driver.page_source
+                self.assertTrue(all(name in source for name in names))
 
 
 if __name__ == "__main__":
