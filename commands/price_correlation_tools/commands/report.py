@@ -9,7 +9,7 @@ import os
 from .. import VERSION, cli
 from ..analysis.structure import find_structure
 from ..report.page import build_page
-from ..run.files import TOOL_DAYS, TOOL_SERIES, read_run
+from ..run.files import read_run
 from ..run.groups import read_groups
 from ..run.output import write_together
 
@@ -32,7 +32,7 @@ class Report(cli.Command):
 
     def add_arguments(self, parser):
         parser.add_argument("--names", metavar="FILE",
-                            help=f"the names of series 1 to {TOOL_SERIES}, one a line")
+                            help="the names of the series, one a line, as many as cross.txt has lines")
         parser.add_argument("--groups", metavar="FILE",
                             help="the series' groups, a name, a tab and a group a line, "
                                  "for the colours (default: the clustering's)")
@@ -52,7 +52,7 @@ class Report(cli.Command):
 
     def run(self, options):
         output = options.output or os.path.join(options.run_directory, "report.html")
-        run = read_run(options.run_directory, TOOL_SERIES, TOOL_DAYS, options.names)
+        run = read_run(options.run_directory, names_path=options.names)
         found = find_structure(run)
         groups = read_groups(options.groups, run.names) if options.groups else None
         directory_name = os.path.basename(os.path.abspath(options.run_directory))

@@ -8,12 +8,24 @@ import math
 
 from ..analysis.spectrum import RETURNS
 from .names import isolated, label_width, short
+from .heatmap_raster import cells_png, data_url
 from .palettes import SELF_FILL, group_colour_text
 from .svg import escape, hatch_pattern, number, pair_text
 
 # The heatmaps' geometry, in SVG user units (CSS pixels at full size).
 CELL = 22
 DENDROGRAM_WIDTH = 96
+# Beyond so many series the cells are one image, a pixel a cell drawn RASTER_SIDE units
+# wide in all, and their hover is the page's script's: a rectangle a cell would weigh
+# megabytes. A name stands on one row in so many, as many as have room.
+RASTER_ABOVE = 100
+RASTER_SIDE = 1000
+NAME_ROOM = 12
+
+
+def cell_side(count):
+    """The side of a cell of a heatmap of COUNT series."""
+    return CELL if count <= RASTER_ABOVE else max(2, RASTER_SIDE // count)
 
 
 class _Grid:
@@ -21,17 +33,19 @@ class _Grid:
     the top left corner of the cells, and their side."""
 
     def __init__(self, order, left, top):
+        self.order = order
         self.position = [0] * len(order)
         for place, series in enumerate(order):
             self.position[series] = place
         self.left, self.top = left, top
-        self.size = len(order) * CELL
+        self.cell = cell_side(len(order))
+        self.size = len(order) * self.cell
 
     def x(self, series):
-        return self.left + self.position[series] * CELL
+        return self.left + self.position[series] * self.cell
 
     def y(self, series):
-        return self.top + self.position[series] * CELL
+        return self.top + self.position[series] * self.cell
 
 
 def returns_count(run):
@@ -49,22 +63,26 @@ def heatmap_svg(kind, caption, matrix, run, found, scale, groups=None):
     labels = label_width(run.names)
     gap = 5 if groups is None else 13
     grid = _Grid(found.order, DENDROGRAM_WIDTH + 8, labels + gap + 1)
+    raster = count > RASTER_ABOVE
     width = grid.left + grid.size + gap + 1 + labels + 4
     legend_top = grid.top + grid.size + 16
     height = legend_top + 70
     parts = [f'<svg class="heatmap" id="{kind}-map" viewBox="0 0 {width} {height}" '
              f'width="{width}" height="{height}" role="img" aria-labelledby="{kind}-title '
              f'{kind}-desc" data-left="{grid.left}" data-top="{grid.top}" '
-             f'data-cell="{CELL}" data-gap="{gap}">',
+             f'data-cell="{grid.cell}" data-gap="{gap}">',
              f'<title id="{kind}-title">{escape(caption)}</title>',
              f'<desc id="{kind}-desc">Heatmap of {count} by {count} cells, rows and columns '
-             'in the clustered order; the table of all pairs below gives every value.</desc>',
-             _cells(kind, matrix, run, grid, scale),
-             _cell_texts(matrix, grid),
+             'in the clustered order; the table of all pairs below gives every value'
+             + (f'; one name in {_name_step(grid)} in the clustered order, as many as '
+                'have room' if _name_step(grid) > 1 else '') + '.</desc>',
+             _cells_image(kind, matrix, grid, scale) if raster
+             else _cells(kind, matrix, run, grid, scale),
+             "" if raster else _cell_texts(matrix, grid),
              # The outline that marks a chosen series' row and column.
              f'<g class="mark"><rect class="mark-row" x="{grid.left}" y="{grid.top}" '
-             f'width="{grid.size}" height="{CELL}"/><rect class="mark-column" '
-             f'x="{grid.left}" y="{grid.top}" width="{CELL}" height="{grid.size}"/></g>',
+             f'width="{grid.size}" height="{grid.cell}"/><rect class="mark-column" '
+             f'x="{grid.left}" y="{grid.top}" width="{grid.cell}" height="{grid.size}"/></g>',
              _names(run.names, grid, gap),
              _strips(run, grid, groups),
              _dendrogram(found.joins, grid),
@@ -74,6 +92,21 @@ def heatmap_svg(kind, caption, matrix, run, found, scale, groups=None):
              hatch_pattern(kind),
              '</svg>']
     return "".join(parts)
+
+
+def _cells_image(kind, matrix, grid, scale):
+    """The cells as one image in the clustered order; the page's script gives each
+    its hover text and redraws it in another order."""
+    png = cells_png(kind, matrix, grid.order, scale)
+    return (f'<image class="cells-image" data-kind="{kind}" x="{grid.left}" '
+            f'y="{grid.top}" width="{grid.size}" height="{grid.size}" '
+            f'preserveAspectRatio="none" image-rendering="optimizeSpeed" '
+            f'href="{data_url(png)}"/>')
+
+
+def _name_step(grid):
+    """One name in so many rows has room: 1 wherever a cell is as tall as a name."""
+    return -(-NAME_ROOM // grid.cell) if grid.cell < NAME_ROOM else 1
 
 
 def _cells(kind, matrix, run, grid, scale):
@@ -92,7 +125,7 @@ def _cells(kind, matrix, run, grid, scale):
             classes = "cell" + (" self" if own else "") + ("" if finite else " not-finite")
             parts.append(f'<rect class="{classes}" '
                          f'data-r="{i}" data-c="{j}" data-text="{escape(text)}" '
-                         f'x="{grid.x(j)}" y="{grid.y(i)}" width="{CELL}" height="{CELL}" '
+                         f'x="{grid.x(j)}" y="{grid.y(i)}" width="{grid.cell}" height="{grid.cell}" '
                          f'fill="{fill}"><title>{escape(pair_text(run, i, j))}</title>'
                          '</rect>')
     parts.append('</g>')
@@ -106,8 +139,8 @@ def _cell_texts(matrix, grid):
     for i in range(count):
         for j in range(count):
             if not matrix.finite(i, j):
-                x = grid.x(j) + CELL / 2
-                y = grid.y(i) + CELL / 2 + 3
+                x = grid.x(j) + grid.cell / 2
+                y = grid.y(i) + grid.cell / 2 + 3
                 parts.append(f'<text class="cell-text" data-r="{i}" data-c="{j}" '
                              f'x="{number(x)}" y="{number(y)}">'
                              f'{escape(matrix.texts[i][j])}</text>')
@@ -124,9 +157,9 @@ def _strips(run, grid, groups):
         colour = group_colour_text(groups.groups[series])
         title = f"<title>{escape(isolated(name))}: {escape(isolated(groups.names[groups.groups[series]]))}</title>"
         parts.append(f'<rect class="strip-row" data-s="{series}" x="{grid.left + grid.size + 2}" '
-                     f'y="{grid.y(series)}" width="7" height="{CELL}" fill="{colour}">{title}</rect>'
+                     f'y="{grid.y(series)}" width="7" height="{grid.cell}" fill="{colour}">{title}</rect>'
                      f'<rect class="strip-column" data-s="{series}" x="{grid.x(series)}" '
-                     f'y="{grid.top - 9}" width="{CELL}" height="7" fill="{colour}">{title}</rect>')
+                     f'y="{grid.top - 9}" width="{grid.cell}" height="7" fill="{colour}">{title}</rect>')
     parts.append('</g>')
     return "".join(parts)
 
@@ -135,9 +168,12 @@ def _names(names, grid, gap=5):
     """The names, cut short, on the right of the rows and above the columns, each with
     its whole name as title."""
     parts = ['<g class="names">']
+    step = _name_step(grid)
     for series, name in enumerate(names):
-        y = grid.y(series) + CELL / 2 + 4
-        x = grid.x(series) + CELL / 2 + 4
+        if grid.position[series] % step:
+            continue
+        y = grid.y(series) + grid.cell / 2 + 4
+        x = grid.x(series) + grid.cell / 2 + 4
         shown, whole = escape(short(name)), escape(name)
         parts.append(f'<text class="name row-name" data-s="{series}" unicode-bidi="isolate" '
                      f'x="{grid.left + grid.size + gap}" '
@@ -149,7 +185,7 @@ def _names(names, grid, gap=5):
     return "".join(parts)
 
 
-def dendrogram_paths(joins, position, top, right, width):
+def dendrogram_paths(joins, position, top, right, width, cell=CELL):
     """The average-linkage tree as SVG elbow paths beside rows placed by POSITION
     (series -> row), leaves at x = RIGHT, the highest finite join WIDTH to the left.
     Joins whose height is not finite are drawn dashed beyond the scale, one step
@@ -162,7 +198,7 @@ def dendrogram_paths(joins, position, top, right, width):
 
     def place(node):
         if isinstance(node, int):
-            return right, top + position[node - 1] * CELL + CELL / 2
+            return right, top + position[node - 1] * cell + cell / 2
         return places[node]
 
     solid, dashed = [], []
@@ -185,7 +221,7 @@ def _dendrogram(joins, grid):
     """The dendrogram on the left of the rows, with its axis of average distances."""
     left = grid.left
     solid, dashed, highest = dendrogram_paths(joins, grid.position, grid.top, left - 4,
-                                              DENDROGRAM_WIDTH - 4)
+                                              DENDROGRAM_WIDTH - 4, grid.cell)
     parts = [f'<g class="dendrogram"><title>Average-linkage tree: joins further left '
              f'are at greater average distances, up to {highest:.3g} at the '
              f'left edge{"; dashed joins are not finite" if dashed else ""}</title>'

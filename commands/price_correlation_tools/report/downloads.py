@@ -10,10 +10,22 @@ from ..pictures.svg import escape
 from ..run.files import read_run_file
 
 
+# A file larger than this is named but not embedded: the matrices of hundreds of series
+# would make the page tens of megabytes.
+MOST_EMBEDDED = 512 * 1024
+
+
 def download_list(files):
-    """Links that save each (file name, bytes, what it holds) from a data: URL."""
+    """Links that save each (file name, bytes, what it holds) from a data: URL; a file
+    over MOST_EMBEDDED bytes named, with where it is, instead."""
     items = []
     for name, data, what in files:
+        if len(data) > MOST_EMBEDDED:
+            where = ("price_correlation_analyze writes it" if name == "ultrametric.txt"
+                     else "it is in the run directory")
+            items.append(f'<li>{escape(name)} ({len(data):,} bytes): {escape(what)}; '
+                         f'too large to embed in the page: {where}</li>')
+            continue
         encoded = base64.b64encode(data).decode("ascii")
         items.append(f'<li><a download="{escape(name)}" href="data:text/plain;charset=utf-8;'
                      f'base64,{encoded}">{escape(name)}</a> ({len(data):,} bytes): '

@@ -12,7 +12,7 @@ import math
 import os
 import string
 
-from ..pictures.heatmap import heatmap_svg, returns_count
+from ..pictures.heatmap import RASTER_ABOVE, heatmap_svg, returns_count
 from ..pictures.names import isolated, label_box, short
 from ..pictures.palettes import GROUP_COLOURS
 from ..pictures.planar_svg import planar_boxes, planar_svg
@@ -23,7 +23,7 @@ from ..run.messages import Refusal
 from .downloads import run_downloads
 from .markup import csp_hash, script_json
 from .summary import spectrum_figure, spectrum_sentence, summary_html
-from .tables import link_table, pairs_table
+from .tables import TABLE_PAIRS, link_table, pairs_table
 
 PARTS = os.path.dirname(os.path.abspath(__file__))
 
@@ -40,8 +40,17 @@ def read_part(name):
 
 def page_data(run, found):
     """What the page's script reads: the names and the clustered order (0-based series,
-    top to bottom). Its hover texts are the pictures' own titles."""
-    return {"names": run.names, "order": found.order}
+    top to bottom). Its hover texts are the pictures' own titles; where the heatmaps are
+    images or the table holds only some pairs, the texts of every cell a <= b of
+    cross.txt and distance.txt too, row by row, one space between, for the hover and
+    the CSV of every pair."""
+    data = {"names": run.names, "order": found.order}
+    count = run.count
+    if count > RASTER_ABOVE or count * (count - 1) // 2 > 2 * TABLE_PAIRS:
+        for key, matrix in (("rho", run.cross), ("d", run.distance)):
+            data[key] = " ".join(matrix.texts[a][b] for a in range(count)
+                                 for b in range(a, count))
+    return data
 
 
 def noise_band_text(run):
@@ -118,10 +127,17 @@ def _tree(run, found, groups):
     if groups is not None:
         layout = layout.grouped(groups)
     tree_picture, extra = tree_svg(run, found, layout)
-    positions = found.planar_layout(planar_boxes(run.names))
+    if run.count <= RASTER_ABOVE:
+        planar = planar_svg(run, found, layout, positions=found.planar_layout(
+            planar_boxes(run.names)))
+    else:
+        # Its drawing without crossings takes minutes past so many series, and shows
+        # no more than its list below.
+        planar = (f'<p class="planar-left-out">Not drawn for more than {RASTER_ABOVE} '
+                  'series: its links are listed below.</p>')
     return {
         "tree": tree_picture,
-        "planar": planar_svg(run, found, layout, positions),
+        "planar": planar,
         "groups": group_legend(run, layout),
         "tree_count": str(len(found.tree)),
         "extra_count": str(len(extra)),

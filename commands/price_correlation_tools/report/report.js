@@ -67,6 +67,7 @@
         const x = left + (position[text.dataset.s] + 0.5) * cell + 4;
         text.setAttribute("transform", "translate(" + x + " " + (top - gap) + ") rotate(-90)");
       });
+      redrawCells(svg);
       svg.classList.toggle("file-order", position === fileOrder);
       const row = svg.querySelector(".mark-row"), column = svg.querySelector(".mark-column");
       svg.classList.toggle("marked", marked !== null);
@@ -78,6 +79,70 @@
         text.classList.toggle("chosen", Number(text.dataset.s) === marked);
       });
     });
+  }
+
+  // Heatmaps of many series are one image, a pixel a cell, drawn in the clustered
+  // order: another order is the same pixels moved, drawn again on a canvas.
+  const clusteredImages = new Map();
+  function redrawCells(svg) {
+    const image = svg.querySelector("image.cells-image");
+    if (!image) return;
+    if (!clusteredImages.has(image)) clusteredImages.set(image, image.getAttribute("href"));
+    const wanted = position;
+    if (wanted === clustered) {
+      image.setAttribute("href", clusteredImages.get(image));
+      return;
+    }
+    const source = new Image();
+    source.onload = function () {
+      if (position !== wanted) return;
+      const canvas = document.createElement("canvas");
+      canvas.width = canvas.height = count;
+      const context = canvas.getContext("2d");
+      context.drawImage(source, 0, 0);
+      const from = context.getImageData(0, 0, count, count).data;
+      const moved = context.createImageData(count, count);
+      for (let r = 0; r < count; r += 1) {
+        for (let c = 0; c < count; c += 1) {
+          const at = (clustered[r] * count + clustered[c]) * 4;
+          const to = (wanted[r] * count + wanted[c]) * 4;
+          for (let k = 0; k < 4; k += 1) moved.data[to + k] = from[at + k];
+        }
+      }
+      context.putImageData(moved, 0, 0);
+      image.setAttribute("href", canvas.toDataURL("image/png"));
+    };
+    source.src = clusteredImages.get(image);
+  }
+
+  // The texts of each cell a <= b, row by row, where the page carries them.
+  const texts = data.rho ? { rho: data.rho.split(" "), d: data.d.split(" ") } : null;
+  function cellText(key, a, b) {
+    const low = Math.min(a, b), high = Math.max(a, b);
+    return texts[key][low * count - low * (low - 1) / 2 + (high - low)];
+  }
+  function isolate(name) {
+    return "\u2068" + name + "\u2069";
+  }
+  // The hover text of the pair a-b, as the pictures' titles write it.
+  function pairText(a, b) {
+    const rho = cellText("rho", a, b), d = cellText("d", a, b);
+    const notFinite = [rho, d].filter(function (text) {
+      return !Number.isFinite(Number(text));
+    });
+    return isolate(names[a]) + " with " + isolate(names[b]) + "\nρ " + rho + ", d " + d +
+      (notFinite.length ? "\n(" + notFinite.join(", ") + ": not finite)" : "");
+  }
+  // The pair under the pointer on a heatmap's image, or null off its cells.
+  function imagePair(svg, event) {
+    const point = new DOMPoint(event.clientX, event.clientY)
+      .matrixTransform(svg.getScreenCTM().inverse());
+    const cell = Number(svg.dataset.cell);
+    const row = Math.floor((point.y - Number(svg.dataset.top)) / cell);
+    const column = Math.floor((point.x - Number(svg.dataset.left)) / cell);
+    if (row < 0 || column < 0 || row >= count || column >= count) return null;
+    const atPlace = position === clustered ? data.order : fileOrder;
+    return [atPlace[row], atPlace[column]];
   }
 
   const select = document.getElementById("mark-series");
@@ -108,7 +173,13 @@
       if (rect) showTip(tips.get(rect), event);
     });
     svg.addEventListener("mousemove", function (event) {
-      if (!tip.hidden && event.target.closest("rect.cell")) showTip(tip.textContent, event);
+      if (event.target.closest("image.cells-image")) {
+        const pair = imagePair(svg, event);
+        if (pair) showTip(pairText(pair[0], pair[1]), event);
+        else hideTip();
+      } else if (!tip.hidden && event.target.closest("rect.cell")) {
+        showTip(tip.textContent, event);
+      }
     });
     svg.addEventListener("mouseleave", hideTip);
     svg.addEventListener("click", function (event) {
@@ -233,7 +304,23 @@
     return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
   }
 
+  // Where the table holds only some pairs, the CSV holds every pair the filter keeps,
+  // in file order.
+  function allPairsCsv() {
+    const words = filter.value.trim().toLowerCase().split(/\s+/).filter(Boolean);
+    const lines = [["a", "series a", "b", "series b", "rho", "d"].join(",")];
+    for (let a = 0; a < count; a += 1) {
+      for (let b = a + 1; b < count; b += 1) {
+        if (!words.every(function (word) { return finds(word, a) || finds(word, b); })) continue;
+        lines.push([String(a + 1), names[a], String(b + 1), names[b],
+                    cellText("rho", a, b), cellText("d", a, b)].map(csvField).join(","));
+      }
+    }
+    return lines.join("\r\n") + "\r\n";
+  }
+
   function pairsCsv() {
+    if (texts && rows.length < count * (count - 1) / 2) return allPairsCsv();
     const lines = [["a", "series a", "b", "series b", "rho", "d"].join(",")];
     Array.from(body.rows).forEach(function (row) {
       if (row.hidden) return;

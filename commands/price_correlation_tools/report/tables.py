@@ -7,6 +7,9 @@ from ..pictures.svg import escape
 
 # How many of the most and the least correlated pairs the summary lists.
 SUMMARY_PAIRS = 5
+# How many of the most and the least correlated pairs the table of pairs shows, when
+# there are more than twice as many: the page's CSV holds every pair.
+TABLE_PAIRS = 100
 
 
 def number_cell(text, kind="", decimal=True):
@@ -38,16 +41,30 @@ def link_table(run, links, caption, table_id):
             f'</tr></thead><tbody>{rows}</tbody></table>')
 
 
-def pairs_table(run):
-    """The table of every pair a < b in file order, with the sorting buttons."""
+def table_pairs(run):
+    """The pairs a < b the table shows, in file order: every one, or where there are
+    more than 2 TABLE_PAIRS, the TABLE_PAIRS of highest finite ρ and those of lowest."""
     count = len(run.names)
+    pairs = [(a, b) for a in range(count) for b in range(a + 1, count)]
+    if len(pairs) <= 2 * TABLE_PAIRS:
+        return pairs, "Every pair of series, in file order until sorted"
+    finite = [(run.cross.values[a][b], a, b) for a, b in pairs if run.cross.finite(a, b)]
+    ranked = sorted(finite, key=lambda pair: (-pair[0], pair[1], pair[2]))
+    kept = set((a, b) for _, a, b in ranked[:TABLE_PAIRS] + ranked[-TABLE_PAIRS:])
+    return ([pair for pair in pairs if pair in kept],
+            f"The {TABLE_PAIRS} pairs of highest ρ and the {TABLE_PAIRS} of lowest, "
+            f"in file order until sorted; the CSV holds all {len(pairs)}")
+
+
+def pairs_table(run):
+    """The table of the pairs a < b of table_pairs(), with the sorting buttons."""
+    shown, caption = table_pairs(run)
     rows = []
-    for a in range(count):
-        for b in range(a + 1, count):
-            rows.append(f'<tr data-a="{a}" data-b="{b}">{series_cells(run, a)}'
-                        f'{series_cells(run, b)}{number_cell(run.cross.texts[a][b], "rho")}'
-                        f'{number_cell(run.distance.texts[a][b], "d")}</tr>')
-    return ('<table id="pairs"><caption>Every pair of series, in file order until sorted'
+    for a, b in shown:
+        rows.append(f'<tr data-a="{a}" data-b="{b}">{series_cells(run, a)}'
+                    f'{series_cells(run, b)}{number_cell(run.cross.texts[a][b], "rho")}'
+                    f'{number_cell(run.distance.texts[a][b], "d")}</tr>')
+    return (f'<table id="pairs"><caption>{escape(caption)}'
             '</caption><thead><tr><th scope="col" class="num">a</th><th scope="col">series a</th>'
             '<th scope="col" class="num">b</th><th scope="col">series b</th>'
             # Paper repeats the header on each page, but not its buttons: the
