@@ -19,10 +19,12 @@ Reads cross.txt and distance.txt of RUN_DIRECTORY (default: the current director
 price_correlation wrote them, finds the structure price_correlation_analyze finds (the
 tree, the planar graph, the spectrum, the clustered order), and writes one HTML file,
 OUTPUT.html (default: RUN_DIRECTORY/report.html), that a browser opens offline: the
-heatmaps with their dendrogram, the tree, the spectrum, the 190 pairs in a table, and
-the run's files to download. It writes no other file.
+heatmaps with their dendrogram, the tree, the spectrum, the pairs in a table, and the
+run's files to download. It writes no other file. The number of series N is
+cross.txt's lines, 2 or more; past 100 series each heatmap is one image, and past 200
+pairs the table shows the 100 strongest and the 100 weakest (the CSV holds them all).
 The names come from --names, else from RUN_DIRECTORY/names.txt, else the series
-numbers 1 to 20; the window's dates from RUN_DIRECTORY/dates.txt where there is one.
+numbers 1 to N; the window's dates from RUN_DIRECTORY/dates.txt where there is one.
 Exit status: 0 done, 1 a file it cannot use or write, 2 a wrong command line."""
 
 
