@@ -6,6 +6,7 @@ refusals, the exit statuses (0 done, 1 refused, 2 a wrong command line) and warn
 import argparse
 import os
 import sys
+import warnings
 
 from . import VERSION
 from .run.messages import Refusal, printable, quoted
@@ -66,6 +67,9 @@ def run_command(program, body, arguments):
     """Runs body(arguments) and returns the command's exit status: 0, or 1 with one line
     on standard error for a Refusal or a standard output that cannot be written (the
     usage of --help among them), or 2 for a wrong command line (argparse's message)."""
+    # networkx's notices of its own coming changes are for programmers, not for the
+    # people running the command, and would break the rule of one line for a refusal.
+    warnings.filterwarnings("ignore", module=r"networkx(\.|$)")
     # A file name need not be UTF-8: shown with escapes rather than ending in a traceback.
     for stream in (sys.stdout, sys.stderr):
         try:

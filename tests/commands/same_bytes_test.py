@@ -26,8 +26,22 @@ from fixtures import COMMANDS, EXAMPLE, ROOT, example_run, hostile_csv, hostile_
 OUTPUTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "outputs")
 STRUCTURE_FILES = ("tree.txt", "ultrametric.txt", "pmfg.txt", "spectrum.txt", "order.txt")
 STRUCTURE = bool(importlib.util.find_spec("numpy") and importlib.util.find_spec("networkx"))
-GNUPLOT = shutil.which("gnuplot") is not None
 NEATO = shutil.which("neato") is not None
+
+
+def on_debian_12():
+    """Whether this is the system the pictures' bytes were taken on: gnuplot, cairo, the
+    fonts and neato of another release draw the same pictures in other bytes."""
+    try:
+        with open("/etc/os-release", encoding="utf-8") as file:
+            fields = dict(line.rstrip("\n").split("=", 1) for line in file if "=" in line)
+    except OSError:
+        return False
+    return fields.get("ID") == "debian" and fields.get("VERSION_ID", "").strip('"') == "12"
+
+
+# The pictures are compared only where their committed bytes were taken.
+GNUPLOT = shutil.which("gnuplot") is not None and on_debian_12()
 
 
 def digests():
