@@ -39,6 +39,9 @@ skipped=(
   "Installing"         # installs into /usr/local: tests/install does it in a scratch prefix
   "The Debian package" # builds and installs the packages: done here, before the blocks
   "Code style checks"  # a second full build with clang-tidy: CI's own step
+  # Its CSV is third-party data the project does not ship: tests/docs runs the block
+  # where the CSV lies beside the tree.
+  "The market through time: eleven stocks since 1990"
 )
 
 work=$(mktemp -d)
