@@ -6,6 +6,7 @@ needed), and the window the rest of the page shows marked."""
 
 import datetime
 import math
+import unicodedata
 
 from ..run.messages import printable
 from .names import isolated, short
@@ -54,6 +55,14 @@ def coordinate(value):
 def day(date):
     """The day number of DATE (YYYY-MM-DD), for a date axis that counts days."""
     return datetime.date.fromisoformat(date).toordinal()
+
+
+def shown_name(name):
+    """A central name of windows.tsv as the page shows it: its control characters as
+    escapes (a names file refuses them; this file's reader does not), the rest as it
+    is, isolated from the text around it where it is shown."""
+    return "".join(printable(character) if unicodedata.category(character) == "Cc"
+                   else character for character in name)
 
 
 def figure_text(value):
@@ -145,7 +154,7 @@ def hover_text(window, first):
         else:
             lines.append(f"{label} {figure_text(value)}")
     lines.append(f"central series {window.central_series}, "
-                 f"{isolated(short(printable(window.central_name)))}")
+                 f"{isolated(short(shown_name(window.central_name)))}")
     return "\n".join(lines)
 
 

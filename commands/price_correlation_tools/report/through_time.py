@@ -10,8 +10,7 @@ import os
 
 from ..pictures.svg import escape
 from ..pictures.windows_svg import DOTS_UP_TO, MEASURES, MOST_HOVERS, Chart, \
-    figure_text, hovered, swatch, windows_svg
-from ..run.messages import printable
+    figure_text, hovered, shown_name, swatch, windows_svg
 from ..run.windows import read_windows
 
 STYLE_PART = "through_time.css"
@@ -95,7 +94,7 @@ def section_html(windows, dates, read_part):
     if marked is not None:
         window = windows[marked]
         central = (f" Its central series is {window.central_series}, "
-                   f"<bdi>{escape(printable(window.central_name))}</bdi>.")
+                   f"<bdi>{escape(shown_name(window.central_name))}</bdi>.")
     html = ("\n\n<section id=\"through-time\" aria-labelledby=\"through-time-heading\">\n"
             "<h2 id=\"through-time-heading\">Through time</h2>\n"
             f"<p>{escape(words)}{escape(gap_words)}</p>\n"
