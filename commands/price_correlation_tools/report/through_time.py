@@ -69,7 +69,7 @@ def section_html(windows, dates, read_part):
     chosen, every = hovered(count, marked)
     gaps = any(not math.isfinite(getattr(window, column))
                for window in windows for column, _ in MEASURES)
-    words = (f"The run's windows.tsv holds {count} window{'' if count == 1 else 's'}, "
+    words = (f"The run's windows.tsv holds {count:,} window{'' if count == 1 else 's'}, "
              f"the last ending on {windows[-1].last_date}; each line joins the windows' "
              "figures at their last dates"
              + (", a dot a window" if count <= DOTS_UP_TO else "")
