@@ -89,8 +89,9 @@ def day(date):
 
 
 def tick_day(label):
-    """The day of a date tick's label: a year's first day, or a month's (YYYY-MM)."""
-    return day(f"{label}-01-01" if len(label) == 4 else f"{label}-01")
+    """The day of a date tick's label: a year's first day, a month's (YYYY-MM), or the
+    date itself."""
+    return day({4: f"{label}-01-01", 7: f"{label}-01"}.get(len(label), label))
 
 
 def scale(ticks):

@@ -26,7 +26,9 @@ skip_unless(modules=[("numpy", "python3-numpy"), ("networkx", "python3-networkx"
 
 from report_test import Page, run_report  # noqa: E402
 from price_correlation_tools.run.messages import Refusal  # noqa: E402
-from price_correlation_tools.run.windows import read_windows  # noqa: E402
+from price_correlation_tools.report.page import read_part  # noqa: E402
+from price_correlation_tools.report.through_time import section_html  # noqa: E402
+from price_correlation_tools.run.windows import Window, read_windows  # noqa: E402
 
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows", "windows.tsv")
 MEASURES = ("mean_correlation", "market_mode", "tree_length", "survival")
@@ -194,6 +196,34 @@ class ThroughTime(unittest.TestCase):
             last = file.read().split()[-1]
         self.assertIn(f"No window of windows.tsv ends on {last}, the last date of the "
                       "window the rest of this page shows: no window is marked.", text)
+
+    def test_edge_cases_one_window_a_short_span_and_a_point_alone_between_gaps(self):
+        def window(k, last, mean="0.3"):
+            return Window("2000-01-03", last, float(mean), 10, 0.4, 1.1,
+                          math.nan if k == 0 else 0.9, 1, "A")
+        lasts = weekdays(200, datetime.date(2020, 1, 6))
+        cases = [
+            {"why": "one window: a dot for each finite figure, its date on the axis",
+             "windows": [window(0, "2020-03-02")], "dates": ["2020-03-02"],
+             "dots": 3, "lines": 0},
+            {"why": "a span under a year: the months on the axis",
+             "windows": [window(k, last) for k, last in enumerate(lasts[:150])],
+             "dates": ["2020-03", "2020-05", "2020-07"], "dots": 0, "lines": 4},
+            {"why": "past 100 windows, a figure alone between two nan is still a dot",
+             "windows": [window(k, last, "nan" if k in (119, 121) else "0.3")
+                         for k, last in enumerate(lasts)],
+             "dates": None, "dots": 1, "lines": 2 + 3},
+        ]
+        for case in cases:
+            with self.subTest(case["why"]):
+                section = section_html(case["windows"], None, read_part)
+                chart = chart_of(section.html)
+                self.assertEqual(len(list(chart.iter("circle"))), case["dots"])
+                self.assertEqual(len(list(chart.iter("polyline"))), case["lines"])
+                labels = [text.text for text in chart.iter("text")
+                          if text.get("class") == "date-tick"]
+                if case["dates"] is not None:
+                    self.assertEqual(labels, case["dates"])
 
     def test_a_malformed_windows_tsv_is_refused_as_the_plot_refuses_it_and_nothing_written(self):
         header, rows = fixture_rows()

@@ -98,11 +98,11 @@ def date_range(windows):
     return first - room, last + room
 
 
-def date_ticks(low, high):
+def date_ticks(low, high, ends):
     """The date axis's labels between day numbers LOW and HIGH: (day, label) on the
     first of January, a whole number of years apart, at most MOST_DATE_LABELS; where
     that gives fewer than two, on the first of a month (YYYY-MM); where that too gives
-    fewer than two, none."""
+    fewer than two, the dates ENDS (the first and the last window's last dates)."""
     start, end = datetime.date.fromordinal(math.ceil(low)), \
         datetime.date.fromordinal(math.floor(high))
     first_year = start.year if (start.month, start.day) == (1, 1) else start.year + 1
@@ -125,7 +125,7 @@ def date_ticks(low, high):
             break
     if len(chosen) >= 2:
         return [(m.toordinal(), f"{m.year}-{m.month:02}") for m in chosen]
-    return []
+    return [(day(date), date) for date in sorted(set(ends))]
 
 
 def _next_month(month):
@@ -240,7 +240,8 @@ def windows_svg(windows, marked=None):
                      f'y2="{y}"/><text class="value-tick" data-value="{value:g}" '
                      f'x="{LEFT - 8}" y="{y}" dy="0.35em">{value:g}</text>')
     parts.append('</g><g class="date-axis">')
-    for tick_day, label in date_ticks(chart.first_day, chart.last_day):
+    ends = (windows[0].last_date, windows[-1].last_date)
+    for tick_day, label in date_ticks(chart.first_day, chart.last_day, ends):
         x = coordinate(chart.x(tick_day))
         parts.append(f'<line class="grid" x1="{x}" x2="{x}" y1="{TOP}" y2="{bottom}"/>'
                      f'<text class="date-tick" data-day="{tick_day}" x="{x}" '
