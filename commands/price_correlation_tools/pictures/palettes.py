@@ -25,6 +25,12 @@ GROUP_COLOURS = (0x77AADD, 0xEE8866, 0xEEDD88, 0xFFAABB, 0x99DDFF, 0x44BB99, 0xB
 OTHER_GROUP_COLOUR = 0xDDDDDD
 # The colour a legend line is given when it has no swatch: a heading.
 NO_SWATCH = 0xFFFFFF
+# The measures of the rolling windows, one line each in the report's chart through
+# time (mean correlation, market mode, normalised tree length, survival): the
+# Okabe-Ito hues, darkened where needed to at least 4.5:1 on white, and each line also
+# dashed its own way, so that no reader needs the colours to tell them apart.
+MEASURE_COLOURS = ("#0072b2", "#b34700", "#007a5a", "#a8467a")
+MEASURE_DASHES = ("", "7 3", "2 2", "9 3 2 3")
 
 
 def group_colour(group):

@@ -24,6 +24,7 @@ from .downloads import run_downloads
 from .markup import csp_hash, script_json
 from .summary import spectrum_figure, spectrum_sentence, summary_html
 from .tables import TABLE_PAIRS, link_table, pairs_table
+from .through_time import through_time
 
 PARTS = os.path.dirname(os.path.abspath(__file__))
 
@@ -73,7 +74,9 @@ def build_page(title, generator, run, found, groups=None):
     Groups), the series' colours are those groups'."""
     # The tree first: without neato there is no page, whatever else is wrong.
     tree = _tree(run, found, groups)
-    style = read_part("report.css")
+    # Empty without windows.tsv: the page of such a run is as it always was.
+    windows = through_time(run, read_part)
+    style = read_part("report.css") + windows.style
     script = read_part("report.js")
     policy = ("default-src 'none'; img-src data:; "
               f"style-src {csp_hash(style)}; script-src {csp_hash(script)}; "
@@ -95,6 +98,8 @@ def build_page(title, generator, run, found, groups=None):
         "noise_band": escape(noise_band_text(run)),
         "pairs": pairs_table(run),
         "downloads": run_downloads(run, found),
+        "through_time": windows.html,
+        "through_time_nav": windows.nav,
     }
     fields.update(_matrices(run, found, groups))
     fields.update(tree)
