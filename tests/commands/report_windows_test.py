@@ -13,6 +13,7 @@ Run by ctest; by hand: /usr/bin/python3 -B tests/commands/report_windows_test.py
 import datetime
 import math
 import os
+import re
 import random
 import sys
 import unittest
@@ -94,10 +95,14 @@ class ThroughTime(unittest.TestCase):
         self.scratch = scratch(self)
 
     def page_of(self, directory):
+        """The report of DIRECTORY, its dates' wrappers (which keep a date on one line)
+        taken off so that the sentences read as text."""
         status, out, err = run_report(directory)
         self.assertEqual((status, err), (0, ""))
         with open(os.path.join(directory, "report.html"), encoding="utf-8") as file:
-            return file.read()
+            page = file.read()
+        self.assertNotIn('<span class="date"><', page)
+        return re.sub(r'<span class="date">(\d{4}-\d{2}-\d{2})</span>', r"\1", page)
 
     def test_lines_gaps_hover_texts_and_the_marked_window_from_the_files_texts(self):
         header, rows = fixture_rows()

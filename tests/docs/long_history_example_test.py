@@ -98,6 +98,12 @@ class LongHistoryExample(unittest.TestCase):
         self.assertEqual(self.windows[-1]["last_date"], "2023-07-07")
         with open(os.path.join(self.run_directory, "dates.txt"), encoding="utf-8") as file:
             self.assertEqual(file.read().split()[-1], "2020-04-03")
+        # The report draws windows.tsv and marks the window the rest of its page shows.
+        with open(os.path.join(self.run_directory, "report.html"), encoding="utf-8") as file:
+            page = file.read()
+        self.assertIn('<h2 id="through-time-heading">Through time</h2>', page)
+        self.assertIn('The upright line marks window 352, <span class="date">2019-04-04</span>'
+                      ' to <span class="date">2020-04-03</span>', page)
 
     def test_the_figures_the_reading_quotes_are_the_files(self):
         for date, column, quoted in QUOTED:

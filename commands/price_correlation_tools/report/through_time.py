@@ -7,6 +7,7 @@ run without windows is as it always was."""
 import dataclasses
 import math
 import os
+import re
 
 from ..pictures.svg import escape
 from ..pictures.windows_svg import DOTS_UP_TO, MEASURES, MOST_HOVERS, Chart, \
@@ -24,6 +25,13 @@ class Section:
     html: str = ""
     nav: str = ""
     style: str = ""
+
+
+def _text(words):
+    """WORDS escaped for the page, each ISO date kept whole on one line: a phone's line
+    would otherwise break a date at its hyphens."""
+    return re.sub(r"\b(\d{4}-\d{2}-\d{2})\b", r'<span class="date">\1</span>',
+                  escape(words))
 
 
 def marked_window(windows, dates):
@@ -97,14 +105,14 @@ def section_html(windows, dates, read_part):
                    f"<bdi>{escape(shown_name(window.central_name))}</bdi>.")
     html = ("\n\n<section id=\"through-time\" aria-labelledby=\"through-time-heading\">\n"
             "<h2 id=\"through-time-heading\">Through time</h2>\n"
-            f"<p>{escape(words)}{escape(gap_words)}</p>\n"
+            f"<p>{_text(words)}{_text(gap_words)}</p>\n"
             "<figure class=\"through-time-figure\">\n"
             f"{windows_svg(windows, marked)}\n"
             f"<figcaption><ul class=\"measures\">{legend}</ul>"
             f"{escape(hover)} <button type=\"button\" class=\"save\" "
             "data-svg=\"windows-map\" data-needs-script hidden>Save as SVG</button>"
             "</figcaption>\n</figure>\n"
-            f"<p class=\"marked-note\">{escape(marked_sentence)}{central}</p>\n"
+            f"<p class=\"marked-note\">{_text(marked_sentence)}{central}</p>\n"
             "</section>")
     return Section(html, "\n<li><a href=\"#through-time\">Through time</a></li>",
                    read_part(STYLE_PART))
