@@ -32,7 +32,7 @@ import subprocess
 import tempfile
 import unittest
 
-from fixtures import COMMANDS, example_run, hostile_names
+from fixtures import COMMANDS, example_run, hostile_csv, hostile_names
 from trading_days import weekdays
 
 from price_correlation_tools.pictures.gnuplot import SCRIPTS
@@ -93,25 +93,6 @@ def group_names(marker):
     return [f"<i>Tech</i> `touch {marker}`", f"</script><b>x</b> $(touch {marker})"]
 
 
-def write_csv(path, names, rows):
-    with open(path, "w", newline="", encoding="utf-8") as file:
-        writer = csv.writer(file)
-        writer.writerow(["Date"] + names)
-        writer.writerows(rows)
-    return path
-
-
-def window_csv(path, names):
-    """260 weekdays of prices of NAMES, the same every time."""
-    generator = random.Random(5)
-    prices, rows = [100.0] * len(names), []
-    for date in weekdays(260, datetime.date(2016, 1, 4)):
-        prices = [price * (1 + generator.gauss(0, 0.01) + 0.002 * (k % 4))
-                  for k, price in enumerate(prices)]
-        rows.append([date] + [f"{price:.2f}" for price in prices])
-    return write_csv(path, names, rows)
-
-
 def star_csv(path, leaders, followers):
     """PERIOD weekdays for each of LEADERS in turn, in which that series is the market
     and every other series follows it closely: so each period's window has a tree that
@@ -124,7 +105,11 @@ def star_csv(path, leaders, followers):
         logs = [log + market + (0 if k == day // PERIOD else generator.gauss(0, 0.004))
                 for k, log in enumerate(logs)]
         rows.append([date] + [f"{math.exp(log):.4f}" for log in logs])
-    return write_csv(path, names, rows)
+    with open(path, "w", newline="", encoding="utf-8") as file:
+        writer = csv.writer(file)
+        writer.writerow(["Date"] + names)
+        writer.writerows(rows)
+    return path
 
 
 def write_groups(path, names, groups):
@@ -362,7 +347,12 @@ class HostileNames(unittest.TestCase):
             subprocess.run(self.program("report") + arguments + [directory, plain],
                            check=True, capture_output=True)
             with open(plain, encoding="utf-8") as file:
-                self.assertEqual(hostile.elements, Page(file.read()).elements)
+                expected = Page(file.read()).elements
+            # The first element that differs, not a diff of thousands.
+            first = next((k for k, pair in enumerate(zip(hostile.elements, expected))
+                          if pair[0] != pair[1]), min(len(hostile.elements), len(expected)))
+            self.assertEqual(hostile.elements[first:first + 3], expected[first:first + 3],
+                             f"element {first} of {path}")
             text = "".join(hostile.text)
             shown = names + (groups if "grouped" in path else [])
             for name in shown + ([given_title] if "grouped" in path else []):
@@ -381,7 +371,7 @@ class HostileNames(unittest.TestCase):
         names = window_names(self.marker)
         groups = group_names(self.marker)
         given = title(self.marker)
-        places = {"csv": window_csv(os.path.join(self.scratch, "prices.csv"), names),
+        places = {"csv": hostile_csv(os.path.join(self.scratch, "prices.csv"), names),
                   "groups": write_groups(os.path.join(self.scratch, "groups.txt"), names,
                                          groups),
                   "title": given}
@@ -504,7 +494,7 @@ class HostileNames(unittest.TestCase):
             return argument
         kind, text = made.group(1), made.group(2)
         if kind == "csv":
-            return window_csv(os.path.join(work, "prices.csv"), [text, "B", "C"])
+            return hostile_csv(os.path.join(work, "prices.csv"), [text, "B", "C"])
         path = os.path.join(work, "groups.txt" if kind == "groups" else "history.txt")
         with open(path, "w", encoding="utf-8", newline="") as file:
             if kind == "groups":
