@@ -12,17 +12,8 @@
 # example's structure, write its report and draw its picture. Both:
 # the copyright file carries LICENSE's terms, the changelog's newest entry the package's
 # version, and lintian finds no error or warning that has no override.
-set -euo pipefail
-
-program=check_debian_package.sh
-fail() {
-  echo "$program: $*" >&2
-  exit 1
-}
-
-[ $# -eq 1 ] || fail "usage: $program BUILD_DIRECTORY"
-build=$(cd "$1" && pwd)
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=tools/build_check_start.sh
+source "$(dirname "${BASH_SOURCE[0]}")/build_check_start.sh" "$@"
 config=$build/CPackConfig.cmake
 [ -f "$config" ] || fail "$config: no such file (configure the build first)"
 

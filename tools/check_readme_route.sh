@@ -14,17 +14,8 @@
 #
 # Sections whose blocks build for other machines, write outside the tree or take many
 # minutes are left out, each for a reason CI covers elsewhere (see `skipped` below).
-set -euo pipefail
-
-program=check_readme_route.sh
-fail() {
-  echo "$program: $*" >&2
-  exit 1
-}
-
-[ $# -eq 1 ] || fail "usage: $program BUILD_DIRECTORY"
-build=$(cd "$1" && pwd)
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=tools/build_check_start.sh
+source "$(dirname "${BASH_SOURCE[0]}")/build_check_start.sh" "$@"
 [ "$(id -u)" -eq 0 ] || fail "installing the packages needs root; run it as root"
 shopt -s nullglob
 packages=("$build"/package/*.deb)

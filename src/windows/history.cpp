@@ -47,11 +47,40 @@ std::optional<double> read_price(std::string_view field) noexcept {
   return value;
 }
 
+// Text of the file as a message shows it: a control character (C0, DEL, C1) or a bidi
+// control as an escape, so that a name or a price can neither drive the terminal nor
+// turn the message around; all other bytes as they are.
+std::string shown(std::string_view text) {
+  constexpr char hex_digits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    auto const byte = static_cast<unsigned char>(text[at]);
+    auto const next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0U;
+    auto const third = at + 2 < text.size() ? static_cast<unsigned char>(text[at + 2]) : 0U;
+    bool const bidi = byte == 0xe2 && ((next == 0x80 && third >= 0xaa && third <= 0xae) ||
+                                       (next == 0x81 && third >= 0xa6 && third <= 0xa9));
+    if (byte < 0x20 || byte == 0x7f || (byte == 0xc2 && next >= 0x80 && next <= 0x9f)) {
+      unsigned const code = byte == 0xc2 ? next : byte;
+      out += "\\x";
+      out += hex_digits[code >> 4U];
+      out += hex_digits[code & 0xfU];
+      if (byte == 0xc2) ++at;
+    } else if (bidi) {
+      out += next == 0x80 ? "\\u202" : "\\u206";
+      out += hex_digits[third & 0xfU];
+      at += 2;
+    } else {
+      out += text[at];
+    }
+  }
+  return out;
+}
+
 // A field quoted for a message, cut short where it is long.
 std::string quoted(std::string_view field) {
   constexpr std::size_t longest = 40;
   std::string text{"\""};
-  text += field.substr(0, longest);
+  text += shown(field.substr(0, longest));
   if (field.size() > longest) text += "...";
   text += '"';
   return text;
@@ -127,7 +156,7 @@ history_reading read_history(std::string_view text, std::string_view file_name) 
     for (std::size_t s = 1; s <= series; ++s) {
       std::optional<double> const price = read_price(fields[s]);
       if (!price) {
-        return refuse(line_number, "price " + std::to_string(s) + " (" + names[s - 1] +
+        return refuse(line_number, "price " + std::to_string(s) + " (" + shown(names[s - 1]) +
                                        "): " + quoted(fields[s]) +
                                        " is not a positive decimal number such as 123.45");
       }

@@ -57,7 +57,7 @@ def summary(found):
     extra = f" ({not_finite} of its links are not finite and left out)" if not_finite else ""
     central = found.central_series()
     degree = found.degrees()[central]
-    name = f" ({run.names[central]})" if run.named else ""
+    name = f" ({cli.printable(run.names[central])})" if run.named else ""
     lines.append(f"tree: normalised length {length:.4f}, the mean distance of its "
                  f"{len(found.tree)} links{extra}; most central series {central + 1}{name}, "
                  f"with {degree} links")

@@ -104,7 +104,11 @@ def _legend(layout, legend_left, top):
     legend = [f"{legend_left!r}\t{top - 10!r}\t{NO_SWATCH}\t"
               + gnuplot_text("Node colours: groups of the clustering" if not layout.group_names
                              else "Node colours: groups")]
-    entries = [(group_colour(group), f"{layout.group_name(group)}: {sizes[group]} series")
+    # A file's group names are users' text: cut short and isolated, as the heatmaps'
+    # legend draws them.
+    names = [picture_name(layout.group_name(group)) if layout.group_names
+             else layout.group_name(group) for group in range(group_count)]
+    entries = [(group_colour(group), f"{names[group]}: {sizes[group]} series")
                for group in range(min(group_count, len(GROUP_COLOURS)))]
     if group_count > len(GROUP_COLOURS):
         entries.append((OTHER_GROUP_COLOUR,

@@ -5,6 +5,7 @@ one series a line, every series once."""
 import dataclasses
 
 from .messages import Refusal, quoted
+from .text import name_problem
 
 
 @dataclasses.dataclass
@@ -20,7 +21,8 @@ class Groups:
 def read_groups(path, series_names):
     """The Groups of PATH for the series named SERIES_NAMES; Refusal, in one line
     naming the file and the line, for a file that cannot be read, a line without a tab
-    or without a group, a name that is no series' or a series named twice or never."""
+    or without a group, a group's name that holds a control character, a name that is
+    no series' or a series named twice or never."""
     try:
         with open(path, encoding="utf-8", newline="") as file:
             lines = file.read().splitlines()
@@ -38,6 +40,11 @@ def read_groups(path, series_names):
         if not tab or group == "":
             raise Refusal(f"{path}: line {number}: {quoted(line)} is not a name, a tab and "
                           "a group")
+        # A group's name is drawn and shown as a series' name is: one line of text.
+        problem = name_problem(group)
+        if problem:
+            raise Refusal(f"{path}: line {number}: the group {quoted(group)} {problem}; a "
+                          "group's name is one line of visible text")
         if name not in series:
             raise Refusal(f"{path}: line {number}: {quoted(name)} is no series' name; "
                           "the names are those of names.txt")
