@@ -25,12 +25,13 @@ price_correlation wrote them, as two heatmaps in OUTPUT.png (default:
 RUN_DIRECTORY/matrices.png); with --tree, the minimum spanning tree of the distances
 (default: RUN_DIRECTORY/tree.png); with --windows, the measures of
 RUN_DIRECTORY/windows.tsv, as price_correlation_windows wrote them, against the
-windows' last dates (default: RUN_DIRECTORY/windows.png). The title is --title, else the window's first and
-last dates from RUN_DIRECTORY/dates.txt, else 'Price correlations: ' and the run
-directory's name. The names come from --names, else from RUN_DIRECTORY/names.txt, else
-the series numbers 1 to N, N being cross.txt's number of lines. Exit status: 0 drawn, 1 a file it cannot use or a
-picture it cannot draw or write, 2 a wrong command line. Needs gnuplot (Debian:
-gnuplot-nox) and, for --tree, Graphviz's neato (Debian: graphviz)."""
+windows' last dates (default: RUN_DIRECTORY/windows.png). The title is --title, else
+the window's first and last dates from RUN_DIRECTORY/dates.txt, else
+'Price correlations: ' and the run directory's name. The names come from --names, else
+from RUN_DIRECTORY/names.txt, else the series numbers 1 to N, N being cross.txt's
+number of lines. Exit status: 0 drawn, 1 a file it cannot use or a picture it cannot draw or
+write, 2 a wrong command line. Needs gnuplot (Debian: gnuplot-nox) and, for --tree,
+Graphviz's neato (Debian: graphviz)."""
 
 
 class Plot(cli.Command):

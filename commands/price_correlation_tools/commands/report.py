@@ -25,6 +25,8 @@ cross.txt's lines, 2 or more; past 100 series each heatmap is one image, and pas
 pairs the table shows the 100 strongest and the 100 weakest (the CSV holds them all).
 The names come from --names, else from RUN_DIRECTORY/names.txt, else the series
 numbers 1 to N; the window's dates from RUN_DIRECTORY/dates.txt where there is one.
+Where RUN_DIRECTORY holds windows.tsv, as price_correlation_windows --step wrote it,
+a section through time draws its windows against their last dates.
 Exit status: 0 done, 1 a file it cannot use or write, 2 a wrong command line."""
 
 
