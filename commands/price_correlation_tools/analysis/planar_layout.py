@@ -453,7 +453,6 @@ def planar_positions(count, links, boxes):
     # Spreading the drawing wider keeps it free of crossings and frees the boxes in the
     # end, since no node stands on a link it is not an end of; the easing keeps them
     # free.
-    # A graph of two series has no link to ease or search along.
     if drawing.links:
         _ease(drawing)
         _search(drawing)
