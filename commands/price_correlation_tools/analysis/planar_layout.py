@@ -6,6 +6,11 @@ a series it does not join, whatever the names' lengths.
 networkx's planar_layout gives a drawing without crossings; it is then eased, a node a
 move, a move kept only when it adds no crossing, and spread wider until every box is
 clear of the links and of the other boxes. Only numbers reach it: no name.
+
+A node's tests run over all links at once with numpy, with the very products, sums and
+comparisons one pair at a time would make, in the same order, so that each decision,
+and so each position, is the same to the last bit; only what a move can change is
+worked out again.
 """
 
 import math
@@ -143,6 +148,51 @@ class _Drawing:
                 return True
         return False
 
+    def moved(self, series, points):
+        """The positions with SERIES at each of POINTS in turn: an array of
+        len(POINTS) drawings' positions."""
+        import numpy
+
+        each = numpy.repeat(self.xy[None], len(points), axis=0)
+        each[:, series] = points
+        return each
+
+    def crossings(self, series, points):
+        """crossing(SERIES) with SERIES at each of POINTS ((x, y) pairs), the others
+        where they are: a list of booleans, each as crossing() would decide it there."""
+        import numpy
+
+        mine = self.touching_array[series]
+        if not len(mine):
+            return [False] * len(points)
+        xy = self.moved(series, points)
+        start, end = xy[:, self.first], xy[:, self.second]
+        low, high = numpy.minimum(start, end), numpy.maximum(start, end)
+        # The margin of crossing(), for each drawing.
+        margin = 1e-9 * (1.0 + numpy.abs(xy).max(axis=(1, 2)))[:, None, None]
+        low_mine, high_mine = low[:, mine][:, :, None], high[:, mine][:, :, None]
+        near = (low[:, None, :, 0] <= high_mine[..., 0] + margin) & \
+            (low_mine[..., 0] <= high[:, None, :, 0] + margin) & \
+            (low[:, None, :, 1] <= high_mine[..., 1] + margin) & \
+            (low_mine[..., 1] <= high[:, None, :, 1] + margin) & self.disjoint[series][None]
+        which, rows, columns = numpy.nonzero(near)
+        crossed = [False] * len(points)
+        if not len(which):
+            return crossed
+        ours = mine[rows]
+        p1, p2 = start[which, ours], end[which, ours]
+        q1, q2 = start[which, columns], end[which, columns]
+        o1, o2 = _orientations(p1, p2, q1), _orientations(p1, p2, q2)
+        o3, o4 = _orientations(q1, q2, p1), _orientations(q1, q2, p2)
+        for pair in numpy.flatnonzero((o1 != o2) & (o3 != o4)):
+            crossed[which[pair]] = True
+        # Touching: a point of one on the line of the other.
+        for pair in numpy.flatnonzero((o1 == 0) | (o2 == 0) | (o3 == 0) | (o4 == 0)):
+            if not crossed[which[pair]] and segments_cross(
+                    *(tuple(float(v) for v in point[pair]) for point in (p1, p2, q1, q2))):
+                crossed[which[pair]] = True
+        return crossed
+
     def nearest_link(self, series):
         """The least distance between SERIES and a link it does not join, and the vector
         from the link's nearest point to it: (math.inf, None) where there is none."""
@@ -154,10 +204,12 @@ class _Drawing:
                                              xy[self.second[links]])
         return _least(away_x, away_y)
 
-    def clearance(self, series):
+    def clearance(self, series, nearest=False):
         """The least distance between a link and a node it does not join, of those
-        where SERIES is the node or an end of the link."""
-        least = self.nearest_link(series)[0]
+        where SERIES is the node or an end of the link; with NEAREST, and
+        nearest_link(SERIES)."""
+        closest = self.nearest_link(series)
+        least = closest[0]
         mine = self.touching_array[series]
         if len(mine):
             xy = self.xy
@@ -165,7 +217,7 @@ class _Drawing:
                                                  xy[self.second[mine]][:, None])
             keep = self.not_ends[series]
             least = min(least, _least(away_x[keep], away_y[keep])[0])
-        return least
+        return (least, closest) if nearest else least
 
     def node_problems(self, series, spare=CLEARANCE):
         """How many links meet the box of SERIES without ending there, how many boxes
@@ -307,8 +359,8 @@ def _ease(drawing):
                 pull = (gap - LINK_POINTS) / length * 4
                 fx += pull * dx / gap
                 fy += pull * dy / gap
-            wanted = min(drawing.clearance(series), CLEAR_SHARE * LINK_POINTS)
-            nearest = drawing.nearest_link(series)
+            clear, nearest = drawing.clearance(series, nearest=True)
+            wanted = min(clear, CLEAR_SHARE * LINK_POINTS)
             if nearest[0] < CLEAR_SHARE * LINK_POINTS and nearest[0] > 0:
                 # Too close to a link: away from it first.
                 fx, fy = nearest[1]
@@ -347,7 +399,6 @@ class _Spread:
         self.all_links = numpy.arange(len(drawing.links))
         self.ratios = self._ratios(self.nodes, self.all_links)
         self.pairs = self._pairs(self.nodes)
-        self.kept = None
 
     def _ratios(self, nodes, links):
         """Each node of NODES (rows) against each link of LINKS (columns)."""
@@ -386,34 +437,77 @@ class _Spread:
         extent = (at.max(axis=0) - at.min(axis=0)).max()
         return float(needed * extent)
 
-    def try_move(self, series):
-        """The value once SERIES has moved where the drawing has it now; keep() or undo()
-        decides."""
-        links = self.drawing.touching_array[series]
-        self.kept = (series, links, self.ratios[series].copy(), self.ratios[:, links].copy(),
-                     self.pairs[series].copy())
-        self.ratios[series] = self._ratios(self.nodes[series:series + 1], self.all_links)[0]
-        self.ratios[:, links] = self._ratios(self.nodes, links)
-        row = self._pairs(self.nodes[series:series + 1])[0]
-        self.pairs[series] = row
-        self.pairs[:, series] = row
-        return self.value()
+    def values(self, series, points):
+        """value() with SERIES at each of POINTS in turn, the others where they are,
+        and what commit() needs to keep one of them."""
+        import numpy
 
-    def keep(self):
-        self.kept = None
+        drawing = self.drawing
+        links = drawing.touching_array[series]
+        xy = drawing.moved(series, points)
+        start, end = xy[:, drawing.first], xy[:, drawing.second]
+        point = xy[:, series][:, None]
+        own_row = (drawing.first == series) | (drawing.second == series)
+        rows = _box_ratios(point, start, end, own_row[None], self.radius[series])
+        own_columns = (drawing.first[links][None] == self.nodes[:, None]) | \
+            (drawing.second[links][None] == self.nodes[:, None])
+        columns = _box_ratios(xy[:, :, None], start[:, None, links], end[:, None, links],
+                              own_columns[None], self.radius[:, None][None])
+        apart = numpy.abs(point - xy)
+        sizes = self.half[series][None] + self.half
+        pairs = numpy.minimum(sizes[..., 0] / numpy.maximum(apart[..., 0], 1e-9),
+                              sizes[..., 1] / numpy.maximum(apart[..., 1], 1e-9))
+        pairs[:, series] = 0.0
+        # The largest of what the move leaves as it is, and of what it changes.
+        kept = numpy.ones(self.ratios.shape, dtype=bool)
+        kept[series] = False
+        kept[:, links] = False
+        rest = self.ratios.max(where=kept, initial=-math.inf)
+        kept = numpy.ones(self.pairs.shape, dtype=bool)
+        kept[series] = False
+        kept[:, series] = False
+        rest_pairs = self.pairs.max(where=kept, initial=-math.inf)
+        others = numpy.delete(drawing.xy, series, axis=0)
+        highest, lowest = others.max(axis=0), others.min(axis=0)
+        found = []
+        for k in range(len(points)):
+            needed = max(max(rest, rows[k].max(), columns[k].max()),
+                         max(rest_pairs, pairs[k].max()), 1e-9)
+            extent = (numpy.maximum(highest, xy[k, series])
+                      - numpy.minimum(lowest, xy[k, series])).max()
+            found.append(float(needed * extent))
+        return found, (series, links, rows, columns, pairs)
 
-    def undo(self):
-        series, links, row, columns, pairs = self.kept
-        self.ratios[series] = row
-        self.ratios[:, links] = columns
-        self.pairs[series] = pairs
-        self.pairs[:, series] = pairs
-        self.kept = None
+    def commit(self, worked, k):
+        """Keeps the K-th move of what values() WORKED out."""
+        series, links, rows, columns, pairs = worked
+        self.ratios[series] = rows[k]
+        self.ratios[:, links] = columns[k]
+        self.pairs[series] = pairs[k]
+        self.pairs[:, series] = pairs[k]
+
+
+def _box_ratios(point, start, end, own, radius):
+    """The half diagonal RADIUS of the box at POINT over its gap to the link START-END,
+    0 where OWN (the link ends there): arrays, last axis x, y, broadcast."""
+    import numpy
+
+    along_x, along_y = end[..., 0] - start[..., 0], end[..., 1] - start[..., 1]
+    length = numpy.maximum(along_x * along_x + along_y * along_y, 1e-12)
+    # The nearest point of the link.
+    share = numpy.minimum(numpy.maximum(
+        ((point[..., 0] - start[..., 0]) * along_x
+         + (point[..., 1] - start[..., 1]) * along_y) / length, 0.0), 1.0)
+    gap = numpy.hypot(point[..., 0] - (start[..., 0] + share * along_x),
+                      point[..., 1] - (start[..., 1] + share * along_y))
+    return numpy.where(own, 0.0, radius / numpy.maximum(gap, 1e-9))
 
 
 def _search(drawing):
     """Moves of one node at a time, each kept when it makes no crossing and lets the
-    drawing be smaller once its boxes are clear."""
+    drawing be smaller once its boxes are clear. The directions a node has still to
+    try from where it stands are tested together; once one is kept, the rest are
+    tried again from there."""
     at = drawing.positions
     spread = _Spread(drawing)
     best = spread.value()
@@ -421,17 +515,23 @@ def _search(drawing):
     for _ in range(SEARCH_ROUNDS):
         for series in range(len(at)):
             x, y = at[series]
-            for turn in range(DIRECTIONS):
-                angle = 2 * math.pi * turn / DIRECTIONS
-                drawing.place(series, (x + step * math.cos(angle), y + step * math.sin(angle)))
-                if drawing.crossing(series):
-                    continue
-                value = spread.try_move(series)
-                if value < best:
-                    best, x, y = value, at[series][0], at[series][1]
-                    spread.keep()
-                else:
-                    spread.undo()
+            turn = 0
+            while turn < DIRECTIONS:
+                points = [(x + step * math.cos(angle), y + step * math.sin(angle))
+                          for angle in (2 * math.pi * later / DIRECTIONS
+                                        for later in range(turn, DIRECTIONS))]
+                crossed = drawing.crossings(series, points)
+                free = [k for k in range(len(points)) if not crossed[k]]
+                turn = DIRECTIONS
+                if not free:
+                    break
+                found, worked = spread.values(series, [points[k] for k in free])
+                for place, k in enumerate(free):
+                    if found[place] < best:
+                        best, (x, y) = found[place], points[k]
+                        spread.commit(worked, place)
+                        turn = DIRECTIONS - len(points) + k + 1
+                        break
             drawing.place(series, (x, y))
         step *= 0.9
 
