@@ -2,13 +2,21 @@
 # SPDX-License-Identifier: MIT
 """Times the companion commands on generated runs of many series, one core each: the
 whole price_correlation_analyze (reading the matrices, the tree, the ultrametric, the
-planar graph, the spectrum, the clustering, writing the files), and price_correlation_plot
-for the heatmaps, --cluster and --tree. Each command runs pinned to processor 0 with
-numpy's BLAS on one thread; the figure is the median wall clock of RUNS runs.
+planar graph, the spectrum, the clustering, writing the files), price_correlation_plot
+for the heatmaps, --cluster and --tree, and price_correlation_report, with the size of
+the page it writes. Each command runs pinned to processor 0 with numpy's BLAS on one
+thread; the figure is the median wall clock of RUNS runs.
 
-Usage: /usr/bin/python3 -B bench/companions_bench.py [SERIES ...] (default: 50 500)
+With --against ROOT, the same commands of another source tree (a checkout of an older
+commit, say) run beside these, one after the other in each of the RUNS rounds, so that
+both see the same load of a shared machine. --only NAME times only the commands whose
+name starts with NAME (analyze, plot, report).
+
+Usage: /usr/bin/python3 -B bench/companions_bench.py [--against ROOT] [--only NAME]
+       [SERIES ...] (default: 50 500)
 """
 
+import argparse
 import os
 import shutil
 import statistics
@@ -24,35 +32,64 @@ sys.dont_write_bytecode = True
 from sized_runs import sized_run  # noqa: E402
 
 RUNS = 3
-COMMANDS = os.path.join(ROOT, "commands")
 JOBS = (("analyze", ["price_correlation_analyze"]),
         ("plot", ["price_correlation_plot"]),
         ("plot --cluster", ["price_correlation_plot", "--cluster"]),
-        ("plot --tree", ["price_correlation_plot", "--tree"]))
+        ("plot --tree", ["price_correlation_plot", "--tree"]),
+        ("report", ["price_correlation_report"]))
 
 
-def seconds(command, directory):
+def seconds(root, command, directory):
+    """The wall clock of COMMAND of the source tree ROOT on the run DIRECTORY."""
     environment = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
     start = time.perf_counter()
-    subprocess.run(["taskset", "-c", "0", os.path.join(COMMANDS, command[0]), *command[1:],
-                    directory], check=True, stdout=subprocess.DEVNULL, env=environment)
+    subprocess.run(["taskset", "-c", "0", os.path.join(root, "commands", command[0]),
+                    *command[1:], directory], check=True, stdout=subprocess.DEVNULL,
+                   env=environment)
     return time.perf_counter() - start
 
 
-def main(sizes):
-    print("| series | " + " | ".join(name for name, _ in JOBS) + " |")
-    print("|---|" + "---|" * len(JOBS))
-    for count in sizes:
+def report_size(directory):
+    return os.path.getsize(os.path.join(directory, "report.html"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Times the companion commands.")
+    parser.add_argument("--against", metavar="ROOT",
+                        help="another source tree whose commands run beside these")
+    parser.add_argument("--only", metavar="NAME", default="",
+                        help="only the commands whose name starts with NAME")
+    parser.add_argument("sizes", nargs="*", type=int, default=[50, 500], metavar="SERIES")
+    options = parser.parse_args()
+    trees = [("this tree", ROOT)]
+    if options.against:
+        trees.append((os.path.basename(os.path.abspath(options.against)), options.against))
+    jobs = [(name, command) for name, command in JOBS if name.startswith(options.only)]
+    columns = [f"{name} ({tree})" if len(trees) > 1 else name
+               for name, _ in jobs for tree, _ in trees]
+    if any(name == "report" for name, _ in jobs):
+        columns += [f"report size ({tree})" if len(trees) > 1 else "report size"
+                    for tree, _ in trees]
+    print("| series | " + " | ".join(columns) + " |")
+    print("|---|" + "---|" * len(columns))
+    for count in options.sizes:
         work = tempfile.mkdtemp()
         try:
             directory = sized_run(os.path.join(work, "run"), count)
-            medians = [statistics.median(seconds(command, directory) for _ in range(RUNS))
-                       for _, command in JOBS]
+            cells, sizes = [], []
+            for name, command in jobs:
+                times = {tree: [] for tree, _ in trees}
+                for _ in range(RUNS):
+                    for tree, root in trees:
+                        times[tree].append(seconds(root, command, directory))
+                        if name == "report" and len(sizes) < len(trees):
+                            sizes.append(report_size(directory))
+                cells += [f"{statistics.median(times[tree]):.2f} s" for tree, _ in trees]
+            cells += [f"{size / 1e6:.2f} MB" for size in sizes]
         finally:
             shutil.rmtree(work)
-        print(f"| {count} | " + " | ".join(f"{value:.1f} s" for value in medians) + " |",
-              flush=True)
+        print(f"| {count} | " + " | ".join(cells) + " |", flush=True)
 
 
 if __name__ == "__main__":
-    main([int(size) for size in sys.argv[1:]] or [50, 500])
+    main()

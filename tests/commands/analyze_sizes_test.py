@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """Tests of price_correlation_analyze on runs of 2, 3 and 50 series (and 500 with
---large): the planar graph's 3 (N - 2) links planar by networkx's test and, where it
-can be afforded, the very links a full test of each candidate keeps; the tree as heavy
+--large): the planar graph's 3 (N - 2) links (the one link of 2 series) planar by
+networkx's test, holding the tree and, where it can be afforded, the very links a full test of each candidate keeps; the tree as heavy
 as networkx's minimum spanning tree; the spectrum's trace N; the noise band of the
 run's N and T.
 
@@ -34,13 +34,19 @@ SIZES = (500,) if LARGE else (2, 3, 50)
 REFERENCE_UP_TO = 50
 
 
+def planar_links(count):
+    """How many links the planar graph of COUNT series keeps: a maximal planar graph's
+    3 (N - 2) from 3 series on; 2 series have their one link."""
+    return 3 * (count - 2) if count >= 3 else 1
+
+
 def reference_planar_graph(count, ordered):
     """The planar maximally filtered graph by networkx's full test of each link."""
     graph = networkx.Graph()
     graph.add_nodes_from(range(count))
     kept = []
     for a, b in ordered:
-        if len(kept) == 3 * (count - 2):
+        if len(kept) == planar_links(count):
             break
         graph.add_edge(a, b)
         if networkx.check_planarity(graph)[0]:
@@ -72,9 +78,12 @@ class Sizes(unittest.TestCase):
     def check_planar_graph(self, directory, distance, count):
         kept = [(int(row[0]) - 1, int(row[1]) - 1)
                 for row in table(os.path.join(directory, "pmfg.txt"))]
-        self.assertEqual(len(kept), 3 * (count - 2))
+        self.assertEqual(len(kept), planar_links(count))
         graph = networkx.Graph(kept)
         self.assertTrue(networkx.check_planarity(graph)[0])
+        tree = {(int(row[0]) - 1, int(row[1]) - 1)
+                for row in table(os.path.join(directory, "tree.txt"))}
+        self.assertLessEqual(tree, set(kept))
         if count <= REFERENCE_UP_TO:
             ordered = links.links_in_order(distance.values)
             self.assertEqual(kept, reference_planar_graph(count, ordered))

@@ -109,6 +109,63 @@ class Fixture:
             self.order = [int(line.split("\t")[1]) - 1 for line in file.read().splitlines()[1:]]
 
 
+def _crosses(p, q, r, s):
+    def side(a, b, c):
+        value = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])
+        return (value > 0) - (value < 0)
+    return side(p, q, r) * side(p, q, s) < 0 and side(r, s, p) * side(r, s, q) < 0
+
+
+def _through(p, q, box):
+    # The segment sampled finely against the box: an independent check of the clipping
+    # the layout does, for the boxes its ends' box reaches.
+    left, top, width, height = box
+    if max(p[0], q[0]) < left or min(p[0], q[0]) > left + width or \
+            max(p[1], q[1]) < top or min(p[1], q[1]) > top + height:
+        return False
+    return any(left < p[0] + (q[0] - p[0]) * k / 400 < left + width
+               and top < p[1] + (q[1] - p[1]) * k / 400 < top + height
+               for k in range(401))
+
+
+def check_planar_drawing(test, driver, directory, links):
+    """Checks the planar graph the page open in DRIVER draws: the LINKS links of
+    DIRECTORY/pmfg.txt (as price_correlation_analyze wrote it), no two crossing, none through a box but its ends', no two
+    boxes overlapping."""
+    drawn = driver.execute_script("""
+        const svg = document.getElementById("planar-map");
+        const n = name => Number(name);
+        return {links: Array.from(svg.querySelectorAll(".link"), link => {
+                  const line = link.querySelector("line.seen");
+                  return [n(link.dataset.a), n(link.dataset.b),
+                          ["x1", "y1", "x2", "y2"].map(k => n(line.getAttribute(k)))];}),
+                boxes: Array.from(svg.querySelectorAll(".node"), node => {
+                  const rect = node.querySelector("rect");
+                  return [n(node.dataset.s), ["x", "y", "width", "height"].map(
+                    k => n(rect.getAttribute(k)))];})};""")
+    with open(os.path.join(directory, "pmfg.txt"), encoding="utf-8") as file:
+        kept = {tuple(sorted(int(field) - 1 for field in line.split("\t")[:2]))
+                for line in file.read().splitlines()[1:]}
+    test.assertEqual({tuple(sorted(link[:2])) for link in drawn["links"]}, kept)
+    test.assertEqual(len(kept), links)
+    segments = [(a, b, (x1, y1), (x2, y2)) for a, b, (x1, y1, x2, y2) in drawn["links"]]
+    crossing = [(first[:2], second[:2]) for k, first in enumerate(segments)
+                for second in segments[k + 1:]
+                if len({*first[:2], *second[:2]}) == 4
+                and _crosses(first[2], first[3], second[2], second[3])]
+    test.assertEqual(crossing, [])
+    pierced = [(a, b, series) for a, b, p, q in segments
+               for series, box in drawn["boxes"]
+               if series not in (a, b) and _through(p, q, box)]
+    test.assertEqual(pierced, [])
+    overlapping = [(s, t) for k, (s, first) in enumerate(drawn["boxes"])
+                   for t, second in drawn["boxes"][k + 1:]
+                   if first[0] < second[0] + second[2] and second[0] < first[0] + first[2]
+                   and first[1] < second[1] + second[3]
+                   and second[1] < first[1] + first[3]]
+    test.assertEqual(overlapping, [])
+
+
 class ReportInBrowser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -425,53 +482,8 @@ class ReportInBrowser(unittest.TestCase):
         self.each(check)
 
     def test_the_planar_graph_is_drawn_without_crossings_or_links_through_boxes(self):
-        def crosses(p, q, r, s):
-            def side(a, b, c):
-                value = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])
-                return (value > 0) - (value < 0)
-            return side(p, q, r) * side(p, q, s) < 0 and side(r, s, p) * side(r, s, q) < 0
-
-        def through(p, q, box):
-            # The segment sampled finely against the box: an independent check of the
-            # clipping the layout does.
-            left, top, width, height = box
-            return any(left < p[0] + (q[0] - p[0]) * k / 400 < left + width
-                       and top < p[1] + (q[1] - p[1]) * k / 400 < top + height
-                       for k in range(401))
-
         def check(fixture):
-            drawn = self.driver.execute_script("""
-                const svg = document.getElementById("planar-map");
-                const n = name => Number(name);
-                return {links: Array.from(svg.querySelectorAll(".link"), link => {
-                          const line = link.querySelector("line.seen");
-                          return [n(link.dataset.a), n(link.dataset.b),
-                                  ["x1", "y1", "x2", "y2"].map(k => n(line.getAttribute(k)))];}),
-                        boxes: Array.from(svg.querySelectorAll(".node"), node => {
-                          const rect = node.querySelector("rect");
-                          return [n(node.dataset.s), ["x", "y", "width", "height"].map(
-                            k => n(rect.getAttribute(k)))];})};""")
-            with open(os.path.join(fixture.directory, "pmfg.txt"), encoding="utf-8") as file:
-                kept = {tuple(sorted(int(field) - 1 for field in line.split("\t")[:2]))
-                        for line in file.read().splitlines()[1:]}
-            self.assertEqual({tuple(sorted(link[:2])) for link in drawn["links"]}, kept)
-            self.assertEqual(len(kept), 3 * (N - 2))
-            segments = [(a, b, (x1, y1), (x2, y2)) for a, b, (x1, y1, x2, y2) in drawn["links"]]
-            crossing = [(first[:2], second[:2]) for k, first in enumerate(segments)
-                        for second in segments[k + 1:]
-                        if len({*first[:2], *second[:2]}) == 4
-                        and crosses(first[2], first[3], second[2], second[3])]
-            self.assertEqual(crossing, [])
-            pierced = [(a, b, series) for a, b, p, q in segments
-                       for series, box in drawn["boxes"]
-                       if series not in (a, b) and through(p, q, box)]
-            self.assertEqual(pierced, [])
-            overlapping = [(s, t) for k, (s, first) in enumerate(drawn["boxes"])
-                           for t, second in drawn["boxes"][k + 1:]
-                           if first[0] < second[0] + second[2] and second[0] < first[0] + first[2]
-                           and first[1] < second[1] + second[3]
-                           and second[1] < first[1] + first[3]]
-            self.assertEqual(overlapping, [])
+            check_planar_drawing(self, self.driver, fixture.directory, 3 * (N - 2))
         self.each(check)
 
     def test_the_filter_matches_whole_numbers_and_words_and_two_names_find_their_pair(self):

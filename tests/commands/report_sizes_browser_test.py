@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""Tests of price_correlation_report at 2 and 50 series (and 500 with --large) in
+"""Tests of price_correlation_report at 2, 50 and 100 series (and 500 with --large) in
 headless Chromium: the page's size and load time, no console error, the hover of a
 cell (a rectangle up to 100 series, the heatmap's image beyond) naming its pair, every
-name in the page, and the table of pairs as long as it says.
+name in the page, the table of pairs as long as it says, and, where the page draws
+it, the planar graph without crossings or links through boxes.
 
 Run by ctest; by hand: /usr/bin/python3 -B tests/commands/report_sizes_browser_test.py [--large]
 """
@@ -19,8 +20,9 @@ from fixtures import COMMANDS, matrix_texts, skip_unless
 from sized_runs import sized_run
 
 REPORT = os.path.join(COMMANDS, "price_correlation_report")
+ANALYZE = os.path.join(COMMANDS, "price_correlation_analyze")
 LARGE = "--large" in sys.argv
-SIZES = (500,) if LARGE else (2, 50)
+SIZES = (500,) if LARGE else (2, 50, 100)
 # Beyond so many series the heatmaps are images.
 RASTER_ABOVE = 100
 # The page of 500 series stays under 5 MB; Chromium loads it in under 3 s. The time is
@@ -33,7 +35,7 @@ skip_unless(modules=[("selenium", "python3-selenium"), ("numpy", "python3-numpy"
             programs=[("/usr/bin/chromium", "chromium"), ("/usr/bin/chromedriver",
                                                           "chromium-driver"),
                       ("neato", "graphviz")], why="the browser test")
-from report_browser_test import start_browser  # noqa: E402
+from report_browser_test import check_planar_drawing, start_browser  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
@@ -132,6 +134,12 @@ class ReportSizes(unittest.TestCase):
                 self.assertEqual(len(rows), min(pairs, 200))
                 source = self.driver.page_source
                 self.assertTrue(all(name in source for name in names))
+                if count <= RASTER_ABOVE:
+                    # The analysis's links, once the page is open: 3 (N - 2), or the one
+                    # link of 2 series.
+                    subprocess.run([ANALYZE, directory], check=True, stdout=subprocess.DEVNULL)
+                    check_planar_drawing(self, self.driver, directory,
+                                         3 * (count - 2) if count >= 3 else 1)
 
 
 if __name__ == "__main__":

@@ -299,8 +299,12 @@ class PlanarGraph:
 
 def planar_filtered_links(count, ordered):
     """The links of ORDERED ((a, b) pairs) each kept if the graph of COUNT series stays
-    planar with it, until 3 (count - 2) are kept; in the order kept."""
-    wanted = 3 * (count - 2)
+    planar with it, until 3 (count - 2) are kept, or the one link of two series; in the
+    order kept."""
+    # A maximal planar graph of three or more series has 3 (count - 2) links; two series
+    # have their one link, which is planar, and the tree, which the planar graph always
+    # holds.
+    wanted = 3 * (count - 2) if count >= 3 else count - 1
     graph = PlanarGraph(count)
     kept = []
     for a, b in ordered:

@@ -18,7 +18,8 @@ Reads cross.txt and distance.txt of RUN_DIRECTORY (default: the current director
 price_correlation wrote them, and writes there, all together or none:
   tree.txt         the minimum spanning tree of the distances, its N - 1 links
   ultrametric.txt  its subdominant ultrametric (the heights of single linkage)
-  pmfg.txt         the planar maximally filtered graph, its 3 (N - 2) links
+  pmfg.txt         the planar maximally filtered graph, its 3 (N - 2) links (1 for
+                   2 series)
   spectrum.txt     the eigenvalues of the correlations against the noise band of N
                    series of T returns (T: one fewer than RUN_DIRECTORY/dates.txt's
                    dates, else 252)

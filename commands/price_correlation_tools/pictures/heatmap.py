@@ -13,6 +13,7 @@ from .palettes import SELF_FILL, group_colour_text
 from .svg import escape, hatch_pattern, number, pair_text
 
 # The heatmaps' geometry, in SVG user units (CSS pixels at full size).
+# report.css gives the cells drawn as rectangles this side.
 CELL = 22
 DENDROGRAM_WIDTH = 96
 # Beyond so many series the cells are one image, a pixel a cell drawn RASTER_SIDE units
@@ -110,7 +111,9 @@ def _name_step(grid):
 
 
 def _cells(kind, matrix, run, grid, scale):
-    """The cells, coloured by SCALE or hatched, each with its hover title."""
+    """The cells, coloured by SCALE or hatched, each with its hover title. Their one
+    size, CELL, is the page's style sheet's (rect.cell), not each cell's attributes: at
+    100 series the two heatmaps are 20,000 rectangles."""
     count = run.count
     parts = ['<g class="cells">']
     for i in range(count):
@@ -125,8 +128,7 @@ def _cells(kind, matrix, run, grid, scale):
             classes = "cell" + (" self" if own else "") + ("" if finite else " not-finite")
             parts.append(f'<rect class="{classes}" '
                          f'data-r="{i}" data-c="{j}" data-text="{escape(text)}" '
-                         f'x="{grid.x(j)}" y="{grid.y(i)}" width="{grid.cell}" height="{grid.cell}" '
-                         f'fill="{fill}"><title>{escape(pair_text(run, i, j))}</title>'
+                         f'x="{grid.x(j)}" y="{grid.y(i)}" fill="{fill}"><title>{escape(pair_text(run, i, j))}</title>'
                          '</rect>')
     parts.append('</g>')
     return "".join(parts)
