@@ -12,6 +12,7 @@
 #include "files/matrix_writer.hpp"
 #include "files/text_files.hpp"
 #include "files/value_text.hpp"
+#include "stats/correlation.hpp"
 #include "stats/log_returns.hpp"
 #include "windows/history.hpp"
 #include "windows/measures.hpp"
@@ -110,14 +111,15 @@ std::string run_engine(const engine_options& options) {
     last = *until;
   }
 
-  // Every return of the history, once; each window takes its own columns.
-  table const return_table = compute_log_returns(whole.price_table);
+  // Every return of the history, once, then day by day: each window is a view of its
+  // own days.
+  table const by_day = returns_by_day_table(compute_log_returns(whole.price_table));
   whole.price_table = table(0, 0);
   int const exponent_digits = exponent_digits_from_environment();
   staged_files outputs{directory};
 
   if (!options.step) {
-    window_matrices const matrices = compute_window(return_table, last - w, w);
+    window_matrices const matrices = compute_window(days_of(by_day, last - w, w));
     std::string dates;
     for (std::size_t d = last - w; d <= last; ++d) dates += whole.dates[d] + "\n";
     std::pair<const char*, std::string> const files[] = {
@@ -177,7 +179,7 @@ std::string run_engine(const engine_options& options) {
       std::vector<window_result>(batch));
   auto const work_on = [&](std::size_t job, window_result& result) {
     std::size_t const end_day = start + job * step;
-    window_matrices const matrices = compute_window(return_table, end_day - w, w);
+    window_matrices const matrices = compute_window(days_of(by_day, end_day - w, w));
     result.problem.clear();
     if (options.matrices && !(prior && job == 0)) {
       fs::path const folder = matrix_folder / whole.dates[end_day];
