@@ -3,7 +3,8 @@
 // a vector (n² multiply-adds), and the largest eigenvalue of the small tridiagonal matrix
 // it builds comes close to the matrix's own within a few dozen steps even where the
 // market mode stands barely above the next eigenvalue. The tridiagonal's largest
-// eigenvalue is found by bisection on its Sturm sequence.
+// eigenvalue is found by Newton's steps from above, inside a bracket its Sturm sequence
+// narrows, starting near the last step's value.
 #include "windows/largest_eigenvalue.hpp"
 
 #include <algorithm>
@@ -11,6 +12,10 @@
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace price_correlation {
 namespace {
@@ -21,28 +26,59 @@ double dot(const double* a, const double* b, std::size_t n) noexcept {
   return sum;
 }
 
-// At x: how many eigenvalues of the tridiagonal matrix (diagonal alpha, off-diagonal
-// beta) lie below x, from the signs of its Sturm sequence, and the derivative of
-// ln |det(T − x)|, the sum of 1 / (x − λ) with a minus sign, from the same ratios.
+// w[i] += a[i] · factor for each i: independent sums, two lanes at a time where SSE2 is.
+void add_multiple(double* w, const double* a, double factor, std::size_t n) noexcept {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  __m128d const f = _mm_set1_pd(factor);
+  for (; i + 2 <= n; i += 2) {
+    _mm_storeu_pd(w + i, _mm_add_pd(_mm_loadu_pd(w + i), _mm_mul_pd(_mm_loadu_pd(a + i), f)));
+  }
+#endif
+  for (; i < n; ++i) w[i] += a[i] * factor;
+}
+
+// w[i] −= a[i] · factor for each i, the same way.
+void subtract_multiple(double* w, const double* a, double factor, std::size_t n) noexcept {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  __m128d const f = _mm_set1_pd(factor);
+  for (; i + 2 <= n; i += 2) {
+    _mm_storeu_pd(w + i, _mm_sub_pd(_mm_loadu_pd(w + i), _mm_mul_pd(f, _mm_loadu_pd(a + i))));
+  }
+#endif
+  for (; i < n; ++i) w[i] -= factor * a[i];
+}
+
+// The tridiagonal matrix of the steps so far: diagonal alpha, off-diagonal beta, and
+// the squares of beta, which every Sturm sequence needs.
+struct tridiagonal {
+  std::vector<double> alpha;
+  std::vector<double> beta;
+  std::vector<double> beta_squared;
+};
+
+// At x: how many eigenvalues of the tridiagonal matrix lie below x, from the signs of
+// its Sturm sequence, and the derivative of ln |det(T − x)|, the sum of 1 / (x − λ) with
+// a minus sign, from the same ratios; one division a row.
 struct sturm_point {
   std::size_t below;
   double log_slope;
 };
 
-sturm_point sturm_at(const std::vector<double>& alpha, const std::vector<double>& beta,
-                     double x) noexcept {
+sturm_point sturm_at(const tridiagonal& t, double x) noexcept {
   std::size_t count = 0;
-  double d = 1.0;      // ratio of successive leading minors of T − x
-  double slope = 0.0;  // its derivative in x
+  double inverse = 0.0;  // 1 / the ratio of successive leading minors of T − x
+  double slope = 0.0;    // the ratio's derivative in x
   double sum = 0.0;
-  for (std::size_t i = 0; i < alpha.size(); ++i) {
-    double const b2 = i == 0 ? 0.0 : beta[i - 1] * beta[i - 1];
-    double const previous = d;
-    d = alpha[i] - x - (i == 0 ? 0.0 : b2 / previous);
-    slope = -1.0 + (i == 0 ? 0.0 : b2 * slope / (previous * previous));
+  for (std::size_t i = 0; i < t.alpha.size(); ++i) {
+    double const b2 = i == 0 ? 0.0 : t.beta_squared[i - 1];
+    double d = t.alpha[i] - x - b2 * inverse;
+    slope = -1.0 + b2 * slope * (inverse * inverse);
     if (d == 0.0) d = -std::numeric_limits<double>::min();
     if (d < 0.0) ++count;
-    sum += slope / d;
+    inverse = 1.0 / d;
+    sum += slope * inverse;
   }
   return {count, sum};
 }
@@ -50,25 +86,45 @@ sturm_point sturm_at(const std::vector<double>& alpha, const std::vector<double>
 // The largest eigenvalue of the tridiagonal matrix, at least `at_least` where that is
 // known (a step of Lanczos never lowers it) and nan otherwise: Newton's steps on the
 // characteristic polynomial, kept inside a bracket the Sturm counts narrow, bisecting
-// where a step would leave it.
-double largest_of_tridiagonal(const std::vector<double>& alpha, const std::vector<double>& beta,
-                              double at_least) {
+// where a step would leave it. Newton's steps fall from above towards the largest
+// eigenvalue, so they start at the nearest point known to be above it: the step before
+// moved the estimate by `last_move`, and this one moves it less, the more so the closer
+// Lanczos comes; where that guess is not above, at the bound of the new row's coupling.
+double largest_of_tridiagonal(const tridiagonal& t, double at_least, double last_move) {
+  std::size_t const n = t.alpha.size();
   // Gershgorin's discs hold every eigenvalue.
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
-  for (std::size_t i = 0; i < alpha.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     double const radius =
-        (i > 0 ? std::fabs(beta[i - 1]) : 0.0) + (i + 1 < alpha.size() ? std::fabs(beta[i]) : 0.0);
-    low = std::min(low, alpha[i] - radius);
-    high = std::max(high, alpha[i] + radius);
+        (i > 0 ? std::fabs(t.beta[i - 1]) : 0.0) + (i + 1 < n ? std::fabs(t.beta[i]) : 0.0);
+    low = std::min(low, t.alpha[i] - radius);
+    high = std::max(high, t.alpha[i] + radius);
   }
-  std::size_t const n = alpha.size();
+  // The new row changes the eigenvalues by at most its coupling (Weyl): with the
+  // previous largest one, a closer bound above, widened for rounding.
+  if (n >= 2 && std::isfinite(at_least)) {
+    double const coupled =
+        std::max(at_least, t.alpha[n - 1]) + std::fabs(t.beta[n - 2]) + 1e-12 * std::fabs(at_least);
+    high = std::min(high, coupled);
+  }
   // Rounding may leave the new estimate a hair below the last one.
   double const floor = at_least - 1e-12 * std::fabs(at_least);
-  if (floor > low && floor < high && sturm_at(alpha, beta, floor).below < n) low = floor;
+  if (floor > low && floor < high && sturm_at(t, floor).below < n) low = floor;
   double x = high;
+  if (std::isfinite(last_move)) {
+    double const guess = at_least + 2.0 * last_move + 1e-15 * std::fabs(at_least);
+    if (guess > low && guess < high) {
+      if (sturm_at(t, guess).below == n) {
+        high = guess;
+        x = guess;
+      } else {
+        low = guess;
+      }
+    }
+  }
   for (int step = 0; step < 200; ++step) {
-    sturm_point const at = sturm_at(alpha, beta, x);
+    sturm_point const at = sturm_at(t, x);
     if (at.below == n) {
       high = x;
     } else {
@@ -99,9 +155,15 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
   if (n == 0) return std::numeric_limits<double>::quiet_NaN();
   if (n == 1) return matrix[0];
   std::size_t const most_steps = std::min<std::size_t>(n, 300);
-  // The Lanczos vectors, one after another; room for each as it comes, since a few
-  // dozen steps are the rule and most_steps the exception.
-  std::vector<double> basis(n);
+  // The Lanczos vectors, one after another, and the tridiagonal matrix: a thread's
+  // windows reuse the room, since a few dozen steps are the rule and most_steps the
+  // exception.
+  thread_local std::vector<double> basis;
+  thread_local tridiagonal t;
+  basis.resize(n);
+  t.alpha.clear();
+  t.beta.clear();
+  t.beta_squared.clear();
   // A start with some weight on every eigenvector: all series alike, as the market mode
   // nearly is, stirred by a fixed sequence so that no eigenvector is missed by symmetry.
   std::uint64_t state = 0x9e3779b97f4a7c15ULL;
@@ -114,32 +176,30 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
 
   double scale = 0.0;
   for (double const value : matrix) scale = std::max(scale, std::fabs(value));
-  std::vector<double> alpha;
-  std::vector<double> beta;
-  std::vector<double> w(n);
+  thread_local std::vector<double> w;
+  w.resize(n);
   double theta = std::numeric_limits<double>::quiet_NaN();
+  double last_move = std::numeric_limits<double>::quiet_NaN();
   int steady = 0;
   for (std::size_t j = 0; j < most_steps; ++j) {
     double const* const q = basis.data() + j * n;
     // w = A q, a column at a time: each w[i] sums in column order, independent of the others.
     std::fill(w.begin(), w.end(), 0.0);
     for (std::size_t c = 0; c < n; ++c) {
-      double const qc = q[c];
-      double const* const column = matrix.data() + c * n;  // symmetric: row c is column c
-      for (std::size_t i = 0; i < n; ++i) w[i] += column[i] * qc;
+      add_multiple(w.data(), matrix.data() + c * n, q[c], n);  // symmetric: row c is column c
     }
-    alpha.push_back(dot(w.data(), q, n));
+    t.alpha.push_back(dot(w.data(), q, n));
     // Against every earlier vector, twice: rounding would otherwise bring back the
     // directions already found and repeat their eigenvalues.
     for (int pass = 0; pass < 2; ++pass) {
       for (std::size_t k = 0; k <= j; ++k) {
         double const* const earlier = basis.data() + k * n;
-        double const overlap = dot(w.data(), earlier, n);
-        for (std::size_t i = 0; i < n; ++i) w[i] -= overlap * earlier[i];
+        subtract_multiple(w.data(), earlier, dot(w.data(), earlier, n), n);
       }
     }
     double const previous = theta;
-    theta = largest_of_tridiagonal(alpha, beta, previous);
+    theta = largest_of_tridiagonal(t, previous, last_move);
+    last_move = theta - previous;
     double const norm = std::sqrt(dot(w.data(), w.data(), n));
     // The space the vectors span holds an eigenvector, or the estimate no longer moves.
     if (!(norm > 1e-13 * scale)) break;
@@ -148,7 +208,8 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
     } else {
       steady = 0;
     }
-    beta.push_back(norm);
+    t.beta.push_back(norm);
+    t.beta_squared.push_back(norm * norm);
     basis.resize((j + 2) * n);
     double* const next = basis.data() + (j + 1) * n;
     for (std::size_t i = 0; i < n; ++i) next[i] = w[i] / norm;
