@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace price_correlation {
 namespace {
@@ -26,16 +29,86 @@ double dot(const double* a, const double* b, std::size_t n) noexcept {
   return sum;
 }
 
-// w[i] += a[i] · factor for each i: independent sums, two lanes at a time where SSE2 is.
-void add_multiple(double* w, const double* a, double factor, std::size_t n) noexcept {
-  std::size_t i = 0;
+// w = A q for the symmetric n × n matrix A: each w[i] = 0 + A[0][i] q[0] + A[1][i] q[1]
+// + ..., in column order, and the w[i] are independent sums, so lanes hold several i.
+void product_portable(const double* matrix, const double* q, double* w, std::size_t from,
+                      std::size_t n) noexcept {
+  for (std::size_t i = from; i < n; ++i) {
+    double sum = 0.0;
+    for (std::size_t c = 0; c < n; ++c) sum += matrix[c * n + i] * q[c];
+    w[i] = sum;
+  }
+}
+
 #if defined(__SSE2__)
-  __m128d const f = _mm_set1_pd(factor);
+void product_sse2(const double* matrix, const double* q, double* w, std::size_t from,
+                  std::size_t n) noexcept {
+  std::size_t i = from;
   for (; i + 2 <= n; i += 2) {
-    _mm_storeu_pd(w + i, _mm_add_pd(_mm_loadu_pd(w + i), _mm_mul_pd(_mm_loadu_pd(a + i), f)));
+    __m128d sum = _mm_setzero_pd();
+    for (std::size_t c = 0; c < n; ++c) {
+      sum = _mm_add_pd(sum, _mm_mul_pd(_mm_loadu_pd(matrix + c * n + i), _mm_set1_pd(q[c])));
+    }
+    _mm_storeu_pd(w + i, sum);
+  }
+  product_portable(matrix, q, w, i, n);
+}
+#endif
+
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define PRICE_CORRELATION_AVX 1
+// Four lanes where the processor has AVX: the same multiplications and additions.
+__attribute__((target("avx"))) void product_avx(const double* matrix, const double* q, double* w,
+                                                std::size_t n) noexcept {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m256d sum = _mm256_setzero_pd();
+    for (std::size_t c = 0; c < n; ++c) {
+      sum = _mm256_add_pd(sum,
+                          _mm256_mul_pd(_mm256_loadu_pd(matrix + c * n + i), _mm256_set1_pd(q[c])));
+    }
+    _mm256_storeu_pd(w + i, sum);
+  }
+  product_sse2(matrix, q, w, i, n);
+}
+
+bool has_avx() noexcept {
+  static bool const found = __builtin_cpu_supports("avx") != 0;
+  return found;
+}
+#endif
+
+void product(const double* matrix, const double* q, double* w, std::size_t n) noexcept {
+#if defined(PRICE_CORRELATION_AVX)
+  if (has_avx()) {
+    product_avx(matrix, q, w, n);
+    return;
   }
 #endif
-  for (; i < n; ++i) w[i] += a[i] * factor;
+#if defined(__SSE2__)
+  product_sse2(matrix, q, w, 0, n);
+#else
+  product_portable(matrix, q, w, 0, n);
+#endif
+}
+
+// The largest magnitude of the values; a nan among them counts for nothing.
+double largest_magnitude(std::span<const double> values) noexcept {
+  double scale = 0.0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  __m128d const magnitude_bits = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  __m128d most = _mm_setzero_pd();
+  // maxpd gives its second operand where either is nan, as std::max does.
+  for (; i + 2 <= values.size(); i += 2) {
+    most = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(values.data() + i), magnitude_bits), most);
+  }
+  double lanes[2];
+  _mm_storeu_pd(lanes, most);
+  scale = std::max(lanes[0], lanes[1]);
+#endif
+  for (; i < values.size(); ++i) scale = std::max(scale, std::fabs(values[i]));
+  return scale;
 }
 
 // w[i] −= a[i] · factor for each i, the same way.
@@ -90,7 +163,9 @@ sturm_point sturm_at(const tridiagonal& t, double x) noexcept {
 // eigenvalue, so they start at the nearest point known to be above it: the step before
 // moved the estimate by `last_move`, and this one moves it less, the more so the closer
 // Lanczos comes; where that guess is not above, at the bound of the new row's coupling.
-double largest_of_tridiagonal(const tridiagonal& t, double at_least, double last_move) {
+// A rough solve, for the steps before the last, stops where Newton's step moves the
+// estimate by less than 1e-15 of it: the tests of convergence need no more.
+double largest_of_tridiagonal(const tridiagonal& t, double at_least, double last_move, bool rough) {
   std::size_t const n = t.alpha.size();
   // Gershgorin's discs hold every eigenvalue.
   double low = std::numeric_limits<double>::infinity();
@@ -133,6 +208,9 @@ double largest_of_tridiagonal(const tridiagonal& t, double at_least, double last
     if (!(high - low > 4e-16 * std::fabs(high))) break;
     // Above every eigenvalue the Newton step falls towards the largest one.
     double const newton = x - 1.0 / at.log_slope;
+    if (rough && at.below == n && x - newton <= 1e-15 * std::fabs(x)) {
+      return std::max(newton, low);
+    }
     double next =
         at.below == n && newton > low && newton < high ? newton : low + (high - low) / 2.0;
     // Where Newton no longer moves, the eigenvalue lies within a rounding or two below x:
@@ -174,8 +252,7 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
   double const start_norm = std::sqrt(dot(basis.data(), basis.data(), n));
   for (std::size_t i = 0; i < n; ++i) basis[i] /= start_norm;
 
-  double scale = 0.0;
-  for (double const value : matrix) scale = std::max(scale, std::fabs(value));
+  double const scale = largest_magnitude(matrix);
   thread_local std::vector<double> w;
   w.resize(n);
   double theta = std::numeric_limits<double>::quiet_NaN();
@@ -183,11 +260,7 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
   int steady = 0;
   for (std::size_t j = 0; j < most_steps; ++j) {
     double const* const q = basis.data() + j * n;
-    // w = A q, a column at a time: each w[i] sums in column order, independent of the others.
-    std::fill(w.begin(), w.end(), 0.0);
-    for (std::size_t c = 0; c < n; ++c) {
-      add_multiple(w.data(), matrix.data() + c * n, q[c], n);  // symmetric: row c is column c
-    }
+    product(matrix.data(), q, w.data(), n);
     t.alpha.push_back(dot(w.data(), q, n));
     // Against every earlier vector, twice: rounding would otherwise bring back the
     // directions already found and repeat their eigenvalues.
@@ -198,7 +271,7 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
       }
     }
     double const previous = theta;
-    theta = largest_of_tridiagonal(t, previous, last_move);
+    theta = largest_of_tridiagonal(t, previous, last_move, true);
     last_move = theta - previous;
     double const norm = std::sqrt(dot(w.data(), w.data(), n));
     // The space the vectors span holds an eigenvector, or the estimate no longer moves.
@@ -208,13 +281,15 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
     } else {
       steady = 0;
     }
+    if (j + 1 == most_steps) break;
     t.beta.push_back(norm);
     t.beta_squared.push_back(norm * norm);
     basis.resize((j + 2) * n);
     double* const next = basis.data() + (j + 1) * n;
     for (std::size_t i = 0; i < n; ++i) next[i] = w[i] / norm;
   }
-  return theta;
+  // The last tridiagonal matrix, solved to the last bits.
+  return largest_of_tridiagonal(t, theta - std::fabs(last_move), last_move, false);
 }
 
 }  // namespace price_correlation

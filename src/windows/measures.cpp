@@ -32,17 +32,23 @@ struct link_key {
 // Two distances whose texts are equal differ by less than a unit of their sixth digit,
 // under 1e-5 of either; farther apart, the computed values order them as their texts
 // do, and only closer ones are printed to see whether they tie.
-bool comes_before(const link_key& x, const link_key& y) noexcept {
+bool comes_before_in_print(const link_key& x, const link_key& y) noexcept {
   if (x.not_finite != y.not_finite) return y.not_finite;
   if (!x.not_finite && x.distance != y.distance) {
-    double const larger = std::max(std::fabs(x.distance), std::fabs(y.distance));
-    if (std::fabs(x.distance - y.distance) > 1.1e-5 * larger) return x.distance < y.distance;
     double const px = printed_value(x.distance);
     double const py = printed_value(y.distance);
     if (px != py) return px < py;
   }
   if (x.a != y.a) return x.a < y.a;
   return x.b < y.b;
+}
+
+inline bool comes_before(const link_key& x, const link_key& y) noexcept {
+  if (!x.not_finite && !y.not_finite) {
+    double const larger = std::max(std::fabs(x.distance), std::fabs(y.distance));
+    if (std::fabs(x.distance - y.distance) > 1.1e-5 * larger) return x.distance < y.distance;
+  }
+  return comes_before_in_print(x, y);
 }
 
 link_key key_of(const table& distances, std::size_t i, std::size_t j) noexcept {
@@ -57,19 +63,23 @@ std::vector<tree_link> minimum_spanning_tree(const table& distances) {
   std::size_t const n = distances.rows();
   std::vector<tree_link> links;
   links.reserve(n == 0 ? 0 : n - 1);
-  std::vector<bool> joined(n, false);
-  std::vector<link_key> best(n);
-  joined[0] = true;
+  // A thread's windows share the room, the same size every time.
+  thread_local std::vector<unsigned char> joined;
+  thread_local std::vector<link_key> best;
+  joined.assign(n, 0);
+  best.resize(n);
+  if (n == 0) return links;
+  joined[0] = 1;
   for (std::size_t v = 1; v < n; ++v) best[v] = key_of(distances, 0, v);
   for (std::size_t added = 1; added < n; ++added) {
     std::size_t next = n;
     for (std::size_t v = 0; v < n; ++v) {
-      if (!joined[v] && (next == n || comes_before(best[v], best[next]))) next = v;
+      if (joined[v] == 0 && (next == n || comes_before(best[v], best[next]))) next = v;
     }
-    joined[next] = true;
+    joined[next] = 1;
     links.push_back({best[next].a, best[next].b});
     for (std::size_t v = 0; v < n; ++v) {
-      if (joined[v]) continue;
+      if (joined[v] != 0) continue;
       link_key const candidate = key_of(distances, next, v);
       if (comes_before(candidate, best[v])) best[v] = candidate;
     }
@@ -119,8 +129,10 @@ window_measures measure_window(const table& correlation_matrix, const table& dis
   printed.resize(n * n);
   exact_sum correlation_sum;
   std::size_t finite_pairs = 0;
+  bool finite_diagonal = true;
   for (std::size_t i = 0; i < n; ++i) {
     printed[i * n + i] = printed_value(correlation_matrix[i][i]);
+    if (!std::isfinite(printed[i * n + i])) finite_diagonal = false;
     for (std::size_t j = i + 1; j < n; ++j) {
       double const rho = printed_value(correlation_matrix[i][j]);
       printed[i * n + j] = rho;
@@ -136,8 +148,11 @@ window_measures measure_window(const table& correlation_matrix, const table& dis
   measures.mean_correlation =
       finite_pairs == 0 ? nan : correlation_sum.sum() / static_cast<double>(finite_pairs);
 
-  std::vector<std::size_t> const used = series_with_finite_correlations(printed, n);
-  std::size_t const m = used.size();
+  // Where every correlation is finite, every series stays.
+  bool const all_finite = finite_diagonal && finite_pairs == n * (n - 1) / 2;
+  std::vector<std::size_t> const used =
+      all_finite ? std::vector<std::size_t>{} : series_with_finite_correlations(printed, n);
+  std::size_t const m = all_finite ? n : used.size();
   if (m == n && n >= 2) {
     measures.market_mode = largest_eigenvalue(printed, n) / static_cast<double>(n);
   } else if (m >= 2) {
