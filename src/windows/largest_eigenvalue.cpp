@@ -25,7 +25,15 @@ namespace {
 
 double dot(const double* a, const double* b, std::size_t n) noexcept {
   double sum = 0.0;
-  for (std::size_t i = 0; i < n; ++i) sum += a[i] * b[i];
+  std::size_t i = 0;
+  // Four products a pass, still added one after another.
+  for (; i + 4 <= n; i += 4) {
+    sum += a[i] * b[i];
+    sum += a[i + 1] * b[i + 1];
+    sum += a[i + 2] * b[i + 2];
+    sum += a[i + 3] * b[i + 3];
+  }
+  for (; i < n; ++i) sum += a[i] * b[i];
   return sum;
 }
 
@@ -163,8 +171,9 @@ sturm_point sturm_at(const tridiagonal& t, double x) noexcept {
 // eigenvalue, so they start at the nearest point known to be above it: the step before
 // moved the estimate by `last_move`, and this one moves it less, the more so the closer
 // Lanczos comes; where that guess is not above, at the bound of the new row's coupling.
-// A rough solve, for the steps before the last, stops where Newton's step moves the
-// estimate by less than 1e-15 of it: the tests of convergence need no more.
+// A rough solve, for the steps before the last, takes the Newton step that moves the
+// estimate by less than 1e-12 of it and stops: from that close, Newton's steps square
+// the error, and the tests of convergence need no more.
 double largest_of_tridiagonal(const tridiagonal& t, double at_least, double last_move, bool rough) {
   std::size_t const n = t.alpha.size();
   // Gershgorin's discs hold every eigenvalue.
@@ -185,7 +194,7 @@ double largest_of_tridiagonal(const tridiagonal& t, double at_least, double last
   }
   // Rounding may leave the new estimate a hair below the last one.
   double const floor = at_least - 1e-12 * std::fabs(at_least);
-  if (floor > low && floor < high && sturm_at(t, floor).below < n) low = floor;
+  if (!rough && floor > low && floor < high && sturm_at(t, floor).below < n) low = floor;
   double x = high;
   if (std::isfinite(last_move)) {
     double const guess = at_least + 2.0 * last_move + 1e-15 * std::fabs(at_least);
@@ -208,7 +217,7 @@ double largest_of_tridiagonal(const tridiagonal& t, double at_least, double last
     if (!(high - low > 4e-16 * std::fabs(high))) break;
     // Above every eigenvalue the Newton step falls towards the largest one.
     double const newton = x - 1.0 / at.log_slope;
-    if (rough && at.below == n && x - newton <= 1e-15 * std::fabs(x)) {
+    if (rough && at.below == n && x - newton <= 1e-12 * std::fabs(x)) {
       return std::max(newton, low);
     }
     double next =

@@ -30,7 +30,7 @@ double printed_value_through_text(double value) noexcept {
   return read;
 }
 
-double printed_value(double value) noexcept {
+double printed_value_of_any(double value) noexcept {
   if (!std::isfinite(value) || value == 0.0) return value;
   auto const& powers = decimal_detail::exact_powers_of_ten;
   double const magnitude = std::fabs(value);
