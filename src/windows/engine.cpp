@@ -4,6 +4,7 @@
 #include "windows/engine.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -30,6 +31,11 @@ constexpr char history_name[] = "history.txt";
 std::optional<std::string> read_whole(const std::string& path, std::string& problem) {
   input_file file{path.c_str()};
   std::string text;
+  // Room for the whole file at once where its size is known: growing by doubling would
+  // copy it and touch twice its pages.
+  std::error_code size_error;
+  std::uintmax_t const size = fs::file_size(path, size_error);
+  if (!size_error && size < (std::uintmax_t{1} << 40)) text.reserve(static_cast<std::size_t>(size));
   std::vector<char> buffer(1 << 16);
   for (;;) {
     std::size_t const count = file.read(buffer);
@@ -113,7 +119,7 @@ std::string run_engine(const engine_options& options) {
 
   // Every return of the history, once, then day by day: each window is a view of its
   // own days.
-  table const by_day = returns_by_day_table(compute_log_returns(whole.price_table));
+  table const by_day = compute_log_returns_by_day(whole.price_table);
   whole.price_table = table(0, 0);
   int const exponent_digits = exponent_digits_from_environment();
   staged_files outputs{directory};

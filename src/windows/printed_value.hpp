@@ -14,13 +14,16 @@ namespace price_correlation {
 /// what a reader of cross.txt or distance.txt takes the cell to be. nan, infinities and
 /// zeros come back as they are.
 [[nodiscard]] inline double printed_value(double value) noexcept {
-  // Inline for magnitudes from 0.1 to below 10, where correlations and distances mostly
-  // are: six digits are the value times 10^6 or 10^5, rounded, as printed_value_of_any
-  // takes them; the same values it sends to the text go there.
+  // Inline for magnitudes from 0.001 to below 10, where correlations and distances
+  // mostly are: six digits are the value times 10^5 to 10^8, rounded, as
+  // printed_value_of_any takes them; the same values it sends to the text go there.
   double const magnitude = std::fabs(value);
   if (magnitude == 1.0) return value;  // the diagonal's 1, printed "1"
-  if (magnitude >= 0.1 && magnitude < 10.0) {
-    double const power = magnitude < 1.0 ? 1e6 : 1e5;
+  if (magnitude >= 0.001 && magnitude < 10.0) {
+    double const power = magnitude >= 1.0    ? 1e5
+                         : magnitude >= 0.1  ? 1e6
+                         : magnitude >= 0.01 ? 1e7
+                                             : 1e8;
     double const scaled = magnitude * power;
     auto const below = static_cast<std::int64_t>(scaled);
     double const fraction = scaled - static_cast<double>(below);
