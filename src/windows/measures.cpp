@@ -132,10 +132,10 @@ window_measures measure_window(const table& correlation_matrix, const table& dis
   bool finite_diagonal = true;
   for (std::size_t i = 0; i < n; ++i) {
     printed[i * n + i] = printed_value(correlation_matrix[i][i]);
+    printed_values(correlation_matrix[i].data() + i + 1, n - i - 1, printed.data() + i * n + i + 1);
     if (!std::isfinite(printed[i * n + i])) finite_diagonal = false;
     for (std::size_t j = i + 1; j < n; ++j) {
-      double const rho = printed_value(correlation_matrix[i][j]);
-      printed[i * n + j] = rho;
+      double const rho = printed[i * n + j];
       printed[j * n + i] = rho;
       if (std::isfinite(rho)) {
         correlation_sum.add(rho);

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "files/decimal_number.hpp"
 #include "files/value_text.hpp"
 
@@ -28,6 +32,49 @@ double printed_value_through_text(double value) noexcept {
   double read = 0.0;
   static_cast<void>(convert_number(match.number, written, read));
   return read;
+}
+
+void printed_values(const double* values, std::size_t count, double* out) noexcept {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // printed_value's inline steps in two lanes: the same multiplication, truncation,
+  // tests and division; a pair with a lane outside them takes printed_value whole.
+  __m128d const magnitude_bits = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  for (; k + 2 <= count; k += 2) {
+    __m128d const value = _mm_loadu_pd(values + k);
+    __m128d const magnitude = _mm_and_pd(value, magnitude_bits);
+    __m128d const in_range = _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(0.001)),
+                                        _mm_and_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(10.0)),
+                                                   _mm_cmpneq_pd(magnitude, _mm_set1_pd(1.0))));
+    __m128d power = _mm_set1_pd(1e8);
+    auto const choose = [&](double from, double chosen) {
+      __m128d const above = _mm_cmpge_pd(magnitude, _mm_set1_pd(from));
+      power = _mm_or_pd(_mm_and_pd(above, _mm_set1_pd(chosen)), _mm_andnot_pd(above, power));
+    };
+    choose(0.01, 1e7);
+    choose(0.1, 1e6);
+    choose(1.0, 1e5);
+    __m128d const scaled = _mm_mul_pd(magnitude, power);
+    // Below 10^6 in range, so the truncation to 32 bits is the whole part.
+    __m128d const below = _mm_cvtepi32_pd(_mm_cvttpd_epi32(scaled));
+    __m128d const fraction = _mm_sub_pd(scaled, below);
+    __m128d const off_half = _mm_and_pd(_mm_sub_pd(fraction, _mm_set1_pd(0.5)), magnitude_bits);
+    __m128d const fast =
+        _mm_and_pd(in_range, _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(scaled, _mm_set1_pd(100001.0)),
+                                                   _mm_cmple_pd(scaled, _mm_set1_pd(999998.0))),
+                                        _mm_cmpge_pd(off_half, _mm_set1_pd(1e-5))));
+    if (_mm_movemask_pd(fast) != 3) {
+      out[k] = printed_value(values[k]);
+      out[k + 1] = printed_value(values[k + 1]);
+      continue;
+    }
+    __m128d const up = _mm_cmpge_pd(fraction, _mm_set1_pd(0.5));
+    __m128d const digits = _mm_add_pd(below, _mm_and_pd(up, _mm_set1_pd(1.0)));
+    __m128d const sign = _mm_andnot_pd(magnitude_bits, value);
+    _mm_storeu_pd(out + k, _mm_or_pd(_mm_div_pd(digits, power), sign));
+  }
+#endif
+  for (; k < count; ++k) out[k] = printed_value(values[k]);
 }
 
 double printed_value_of_any(double value) noexcept {

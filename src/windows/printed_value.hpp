@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace price_correlation {
@@ -34,6 +35,9 @@ namespace price_correlation {
   }
   return printed_value_of_any(value);
 }
+
+/// printed_value of each of `count` values into `out`, two at a time where SSE2 is.
+void printed_values(const double* values, std::size_t count, double* out) noexcept;
 
 /// The same, always by writing the text and reading it back: the definition, for tests.
 [[nodiscard]] double printed_value_through_text(double value) noexcept;
