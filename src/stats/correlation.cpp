@@ -280,13 +280,19 @@ table correlation_with(const table& return_table, const series_moments& moments)
   return correlation_from_sums(sums, days, moments);
 }
 
-// The same from returns already day by day, in the same blocks of days, which keep a
-// block of many series in the processor's caches while each row's sums pass over it.
+// Values a block of days read in place holds: 256 KiB, which stay in the processor's
+// caches while each row's sums pass over them.
+constexpr std::size_t values_a_block = 32768;
+
+// The same from returns already day by day, in blocks of as many days as fill
+// values_a_block (a whole window of a few dozen series is one block), or of
+// days_a_block where a day holds more.
 template <cross_sums_function sums_of>
 table correlation_by_day_with(const returns_by_day& returns, const series_moments& moments) {
   table sums(returns.series, returns.stride);
-  for (std::size_t first = 0; first < returns.days; first += days_a_block) {
-    std::size_t const length = std::min(days_a_block, returns.days - first);
+  std::size_t const block = std::max(days_a_block, values_a_block / returns.stride);
+  for (std::size_t first = 0; first < returns.days; first += block) {
+    std::size_t const length = std::min(block, returns.days - first);
     add_cross_sums<sums_of>(returns.values + first * returns.stride, returns.series, returns.stride,
                             length, sums);
   }

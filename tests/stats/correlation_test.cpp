@@ -183,8 +183,8 @@ TEST(correlation, sse2_and_avx_sums_give_the_bits_of_the_portable_loop) {
 
 // A window seen in place in a history's day-by-day table gives the moments and the
 // matrix of the same returns copied into a table of their own, bit for bit: across
-// the moments' blocks of series (20, 4, 2 and 1 at a time) and the sums' blocks of days,
-// with non-finite returns among them.
+// the moments' blocks of series (20, 4, 2 and 1 at a time) and the sums' blocks of days
+// (800 series take three), with non-finite returns among them.
 TEST(correlation, a_window_seen_day_by_day_gives_the_bits_of_its_own_table) {
   struct shape {
     std::size_t series;
@@ -192,7 +192,7 @@ TEST(correlation, a_window_seen_day_by_day_gives_the_bits_of_its_own_table) {
     std::size_t days;
   };
   for (shape const size : {shape{2, 0, 252}, shape{3, 5, 2}, shape{20, 17, 200}, shape{21, 1, 43},
-                           shape{27, 9, 84}, shape{53, 0, 251}}) {
+                           shape{27, 9, 84}, shape{53, 0, 251}, shape{800, 3, 100}}) {
     SCOPED_TRACE(testing::Message() << size.series << " series, days " << size.first << " to "
                                     << size.first + size.days - 1);
     table history = random_returns(static_cast<std::uint32_t>(size.series) + 100, size.series);
