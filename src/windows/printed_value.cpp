@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "files/decimal_number.hpp"
 #include "files/value_text.hpp"
@@ -34,8 +37,66 @@ double printed_value_through_text(double value) noexcept {
   return read;
 }
 
+namespace {
+
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define PRICE_CORRELATION_AVX 1
+// The same steps four at a time, where the processor has AVX; the last one to three
+// values go as printed_values takes them.
+__attribute__((target("avx"))) std::size_t printed_values_avx(const double* values,
+                                                              std::size_t count,
+                                                              double* out) noexcept {
+  __m256d const magnitude_bits = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    __m256d const value = _mm256_loadu_pd(values + k);
+    __m256d const magnitude = _mm256_and_pd(value, magnitude_bits);
+    __m256d const in_range =
+        _mm256_and_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(0.001), _CMP_GE_OS),
+                      _mm256_and_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(10.0), _CMP_LT_OS),
+                                    _mm256_cmp_pd(magnitude, _mm256_set1_pd(1.0), _CMP_NEQ_UQ)));
+    __m256d power = _mm256_set1_pd(1e8);
+    power = _mm256_blendv_pd(power, _mm256_set1_pd(1e7),
+                             _mm256_cmp_pd(magnitude, _mm256_set1_pd(0.01), _CMP_GE_OS));
+    power = _mm256_blendv_pd(power, _mm256_set1_pd(1e6),
+                             _mm256_cmp_pd(magnitude, _mm256_set1_pd(0.1), _CMP_GE_OS));
+    power = _mm256_blendv_pd(power, _mm256_set1_pd(1e5),
+                             _mm256_cmp_pd(magnitude, _mm256_set1_pd(1.0), _CMP_GE_OS));
+    __m256d const scaled = _mm256_mul_pd(magnitude, power);
+    __m256d const below = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(scaled));
+    __m256d const fraction = _mm256_sub_pd(scaled, below);
+    __m256d const off_half =
+        _mm256_and_pd(_mm256_sub_pd(fraction, _mm256_set1_pd(0.5)), magnitude_bits);
+    __m256d const fast = _mm256_and_pd(
+        in_range,
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(scaled, _mm256_set1_pd(100001.0), _CMP_GE_OS),
+                                    _mm256_cmp_pd(scaled, _mm256_set1_pd(999998.0), _CMP_LE_OS)),
+                      _mm256_cmp_pd(off_half, _mm256_set1_pd(1e-5), _CMP_GE_OS)));
+    if (_mm256_movemask_pd(fast) != 15) {
+      for (std::size_t lane = 0; lane < 4; ++lane) out[k + lane] = printed_value(values[k + lane]);
+      continue;
+    }
+    __m256d const up = _mm256_cmp_pd(fraction, _mm256_set1_pd(0.5), _CMP_GE_OS);
+    __m256d const digits = _mm256_add_pd(below, _mm256_and_pd(up, _mm256_set1_pd(1.0)));
+    __m256d const sign = _mm256_andnot_pd(magnitude_bits, value);
+    _mm256_storeu_pd(out + k, _mm256_or_pd(_mm256_div_pd(digits, power), sign));
+  }
+  return k;
+}
+
+bool has_avx() noexcept {
+  static bool const found = __builtin_cpu_supports("avx") != 0;
+  return found;
+}
+#endif
+
+}  // namespace
+
 void printed_values(const double* values, std::size_t count, double* out) noexcept {
   std::size_t k = 0;
+#if defined(PRICE_CORRELATION_AVX)
+  if (has_avx()) k = printed_values_avx(values, count, out);
+#endif
 #if defined(__SSE2__)
   // printed_value's inline steps in two lanes: the same multiplication, truncation,
   // tests and division; a pair with a lane outside them takes printed_value whole.
