@@ -175,13 +175,14 @@ std::string run_engine(const engine_options& options) {
   }
 
   // Windows go to the threads in batches of a millisecond's work or more, so that small
-  // windows are not outweighed by handing them over; each batch's results wait in a slot
-  // of their own until their lines are written.
+  // windows are not outweighed by handing them over, and of 32 windows at most, so that
+  // the threads end together; each batch's results wait in a slot of their own until
+  // their lines are written.
   std::size_t const window_work = series * series * w / 2 + 1;
-  std::size_t const batch = std::clamp<std::size_t>(2'000'000 / window_work, 1, 64);
+  std::size_t const batch = std::clamp<std::size_t>(4'000'000 / window_work, 1, 32);
   std::size_t const batches = (jobs + batch - 1) / batch;
   std::vector<std::vector<window_result>> results(
-      2 * static_cast<std::size_t>(std::max(options.threads, 1U)),
+      jobs_ahead_per_thread * static_cast<std::size_t>(std::max(options.threads, 1U)),
       std::vector<window_result>(batch));
   auto const work_on = [&](std::size_t job, window_result& result) {
     std::size_t const end_day = start + job * step;
