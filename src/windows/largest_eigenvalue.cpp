@@ -119,16 +119,52 @@ double largest_magnitude(std::span<const double> values) noexcept {
   return scale;
 }
 
-// w[i] −= a[i] · factor for each i, the same way.
-void subtract_multiple(double* w, const double* a, double factor, std::size_t n) noexcept {
+// The overlaps of w with the first `count` vectors of the basis (n values each), each
+// summed in order; four sums share a pass, so that they run side by side instead of
+// one waiting for the other.
+void overlaps(const double* w, const double* basis, std::size_t count, std::size_t n,
+              double* out) noexcept {
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    double const* const q = basis + k * n;
+    double s0 = 0.0;
+    double s1 = 0.0;
+    double s2 = 0.0;
+    double s3 = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      double const wi = w[i];
+      s0 += wi * q[i];
+      s1 += wi * q[n + i];
+      s2 += wi * q[2 * n + i];
+      s3 += wi * q[3 * n + i];
+    }
+    out[k] = s0;
+    out[k + 1] = s1;
+    out[k + 2] = s2;
+    out[k + 3] = s3;
+  }
+  for (; k < count; ++k) out[k] = dot(w, basis + k * n, n);
+}
+
+// w[i] −= overlap[k] · q_k[i] for k from 0 to count − 1, in that order for each i; the
+// w[i] are independent, two lanes at a time where SSE2 is.
+void subtract_projections(double* w, const double* basis, const double* overlap, std::size_t count,
+                          std::size_t n) noexcept {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  __m128d const f = _mm_set1_pd(factor);
   for (; i + 2 <= n; i += 2) {
-    _mm_storeu_pd(w + i, _mm_sub_pd(_mm_loadu_pd(w + i), _mm_mul_pd(f, _mm_loadu_pd(a + i))));
+    __m128d sum = _mm_loadu_pd(w + i);
+    for (std::size_t k = 0; k < count; ++k) {
+      sum = _mm_sub_pd(sum, _mm_mul_pd(_mm_set1_pd(overlap[k]), _mm_loadu_pd(basis + k * n + i)));
+    }
+    _mm_storeu_pd(w + i, sum);
   }
 #endif
-  for (; i < n; ++i) w[i] -= factor * a[i];
+  for (; i < n; ++i) {
+    double sum = w[i];
+    for (std::size_t k = 0; k < count; ++k) sum -= overlap[k] * basis[k * n + i];
+    w[i] = sum;
+  }
 }
 
 // The tridiagonal matrix of the steps so far: diagonal alpha, off-diagonal beta, and
@@ -263,6 +299,7 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
 
   double const scale = largest_magnitude(matrix);
   thread_local std::vector<double> w;
+  thread_local std::vector<double> overlap;
   w.resize(n);
   double theta = std::numeric_limits<double>::quiet_NaN();
   double last_move = std::numeric_limits<double>::quiet_NaN();
@@ -271,13 +308,14 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
     double const* const q = basis.data() + j * n;
     product(matrix.data(), q, w.data(), n);
     t.alpha.push_back(dot(w.data(), q, n));
-    // Against every earlier vector, twice: rounding would otherwise bring back the
-    // directions already found and repeat their eigenvalues.
+    // Against every earlier vector, twice, each time all overlaps from the same w
+    // (classical Gram-Schmidt, whose second pass makes it as good as one at a time):
+    // rounding would otherwise bring back the directions already found and repeat their
+    // eigenvalues.
+    overlap.resize(j + 1);
     for (int pass = 0; pass < 2; ++pass) {
-      for (std::size_t k = 0; k <= j; ++k) {
-        double const* const earlier = basis.data() + k * n;
-        subtract_multiple(w.data(), earlier, dot(w.data(), earlier, n), n);
-      }
+      overlaps(w.data(), basis.data(), j + 1, n, overlap.data());
+      subtract_projections(w.data(), basis.data(), overlap.data(), j + 1, n);
     }
     double const previous = theta;
     theta = largest_of_tridiagonal(t, previous, last_move, true);
