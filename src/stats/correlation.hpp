@@ -27,7 +27,8 @@ struct series_moments {
 /// Returns seen day by day, as the correlation's sums read them: day t's return of series
 /// s at values[t * stride + s], for t below days and s below series, with stride at least
 /// series + 1 and a 0 at values[t * stride + series]. A window of a history's table from
-/// returns_by_day_table is a view into it: nothing is copied.
+/// returns_by_day_table (or compute_log_returns_by_day) is a view into it: nothing is
+/// copied.
 struct returns_by_day {
   const double* values;
   std::size_t series;
@@ -39,7 +40,7 @@ struct returns_by_day {
 /// last one 0.
 [[nodiscard]] table returns_by_day_table(const table& return_table);
 
-/// The `days` days from day `first` of a table from returns_by_day_table.
+/// The `days` days from day `first` of a table laid out as returns_by_day_table does.
 [[nodiscard]] returns_by_day days_of(const table& by_day, std::size_t first, std::size_t days);
 
 /// compute_moments of the same returns: the same sums in the same order, the same bits.

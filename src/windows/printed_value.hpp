@@ -36,7 +36,8 @@ namespace price_correlation {
   return printed_value_of_any(value);
 }
 
-/// printed_value of each of `count` values into `out`, two at a time where SSE2 is.
+/// printed_value of each of `count` values into `out`: four at a time where the processor
+/// has AVX, two where SSE2 is, the same bits as one at a time.
 void printed_values(const double* values, std::size_t count, double* out) noexcept;
 
 /// The same, always by writing the text and reading it back: the definition, for tests.
