@@ -303,7 +303,6 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
   w.resize(n);
   double theta = std::numeric_limits<double>::quiet_NaN();
   double last_move = std::numeric_limits<double>::quiet_NaN();
-  int steady = 0;
   for (std::size_t j = 0; j < most_steps; ++j) {
     double const* const q = basis.data() + j * n;
     product(matrix.data(), q, w.data(), n);
@@ -321,13 +320,10 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
     theta = largest_of_tridiagonal(t, previous, last_move, true);
     last_move = theta - previous;
     double const norm = std::sqrt(dot(w.data(), w.data(), n));
-    // The space the vectors span holds an eigenvector, or the estimate no longer moves.
+    // The space the vectors span holds an eigenvector, or the estimate no longer moves:
+    // a step that moves it by 1e-13 of it or less ends the run.
     if (!(norm > 1e-13 * scale)) break;
-    if (std::fabs(theta - previous) <= 1e-13 * std::fabs(theta)) {
-      if (++steady == 2) break;
-    } else {
-      steady = 0;
-    }
+    if (std::fabs(theta - previous) <= 1e-13 * std::fabs(theta)) break;
     if (j + 1 == most_steps) break;
     t.beta.push_back(norm);
     t.beta_squared.push_back(norm * norm);
