@@ -19,7 +19,8 @@ namespace price_correlation {
 namespace {
 
 // Adds to sums[k] the products x[t] · y[t][k] over days t from 0 to days − 1, for k from
-// 0 to count − 1, where y[t] is row t of the day-by-day returns. Each sum runs day by
+// 0 to count − 1, where x[t] and y[t] are in row t of the day-by-day returns, `stride`
+// values apart. Each sum runs day by
 // day, one multiplication and one addition at a time, exactly as for one pair on its
 // own; several pairs only share the pass, and a sum carried from one block of days to
 // the next is the same double. The portable loop is the definition; the SSE2 one
@@ -28,7 +29,7 @@ void cross_sums_portable(const double* x, const double* y, std::size_t stride, s
                          std::size_t count, double* sums) noexcept {
   for (std::size_t k = 0; k < count; ++k) {
     double sum = sums[k];
-    for (std::size_t t = 0; t < days; ++t) sum += x[t] * y[t * stride + k];
+    for (std::size_t t = 0; t < days; ++t) sum += x[t * stride] * y[t * stride + k];
     sums[k] = sum;
   }
 }
@@ -42,8 +43,10 @@ void cross_sums_in_registers(const double* x, const double* y, std::size_t strid
                              double* sums) noexcept {
   __m128d acc[vectors];
   for (std::size_t v = 0; v < vectors; ++v) acc[v] = _mm_loadu_pd(sums + 2 * v);
-  for (std::size_t t = 0; t < days; ++t, y += stride) {
-    __m128d const xt = _mm_set1_pd(x[t]);
+  // x is in y's rows: one pointer walks the days for both.
+  std::ptrdiff_t const back = x - y;
+  for (double const* const end = y + days * stride; y != end; y += stride) {
+    __m128d const xt = _mm_set1_pd(y[back]);
     for (std::size_t v = 0; v < vectors; ++v) {
       acc[v] = _mm_add_pd(acc[v], _mm_mul_pd(xt, _mm_loadu_pd(y + 2 * v)));
     }
@@ -87,8 +90,9 @@ __attribute__((target("avx"))) void cross_sums_in_avx_registers(const double* x,
   __m128d last = _mm_setzero_pd();
   for (std::size_t v = 0; v < quads; ++v) acc[v] = _mm256_loadu_pd(sums + 4 * v);
   if constexpr (pair) last = _mm_loadu_pd(sums + 4 * quads);
-  for (std::size_t t = 0; t < days; ++t, y += stride) {
-    __m256d const xt = _mm256_set1_pd(x[t]);
+  std::ptrdiff_t const back = x - y;
+  for (double const* const end = y + days * stride; y != end; y += stride) {
+    __m256d const xt = _mm256_set1_pd(y[back]);
     for (std::size_t v = 0; v < quads; ++v) {
       acc[v] = _mm256_add_pd(acc[v], _mm256_mul_pd(xt, _mm256_loadu_pd(y + 4 * v)));
     }
@@ -224,32 +228,25 @@ void copy_by_day(const table& return_table, std::size_t first, std::size_t lengt
   for (std::size_t t = 0; t < length; ++t) to[t * stride + series] = 0.0;
 }
 
+// Adds every pair's sums over `length` days, from the day rows at `days`, to row i of
+// `sums` (series i with each series after it).
 template <cross_sums_function sums_of>
-table correlation_with(const table& return_table, const series_moments& moments) {
-  std::size_t const series = return_table.rows();
-  std::size_t const days = return_table.columns();
+void add_cross_sums(const double* days, std::size_t series, std::size_t stride, std::size_t length,
+                    table& sums) noexcept {
+  for (std::size_t i = 0; i + 1 < series; ++i) {
+    sums_of(days + i, days + i + 1, stride, length, series - i - 1, sums[i].data());
+  }
+}
+
+// The matrix from the pairs' sums over all `days` days.
+table correlation_from_sums(const table& sums, std::size_t days, const series_moments& moments) {
+  std::size_t const series = sums.rows();
   auto const count = static_cast<double>(days);
   auto const& means = moments.series_means;
   // The variance is the mean square less the squared mean: one pass over the returns.
   std::vector<double> spreads(series);
   for (std::size_t s = 0; s < series; ++s) {
     spreads[s] = std::sqrt(moments.series_mean_squares[s] - means[s] * means[s]);
-  }
-  // The returns again, day by day, a block of days at a time, with one spare zero after
-  // each day so that a pair of lanes never reads past it. A block small enough to share
-  // the pages the run has already touched costs no new pages.
-  std::size_t const stride = series + 1;
-  std::size_t const block = std::min(days, days_a_block);
-  auto const by_day = std::make_unique_for_overwrite<double[]>(block * stride);
-  // Row i: the cross sums of series i with each series after it (and a spare lane).
-  table sums(series, stride);
-  for (std::size_t first = 0; first < days; first += block) {
-    std::size_t const length = std::min(block, days - first);
-    copy_by_day(return_table, first, length, stride, by_day.get());
-    for (std::size_t i = 0; i + 1 < series; ++i) {
-      sums_of(return_table[i].data() + first, by_day.get() + i + 1, stride, length, series - i - 1,
-              sums[i].data());
-    }
   }
   table correlation_matrix(series, series);
   for (std::size_t i = 0; i + 1 < series; ++i) {
@@ -264,6 +261,130 @@ table correlation_with(const table& return_table, const series_moments& moments)
   return correlation_matrix;
 }
 
+template <cross_sums_function sums_of>
+table correlation_with(const table& return_table, const series_moments& moments) {
+  std::size_t const series = return_table.rows();
+  std::size_t const days = return_table.columns();
+  // The returns again, day by day, a block of days at a time, with one spare zero after
+  // each day so that a pair of lanes never reads past it. A block small enough to share
+  // the pages the run has already touched costs no new pages.
+  std::size_t const stride = series + 1;
+  std::size_t const block = std::min(days, days_a_block);
+  auto const by_day = std::make_unique_for_overwrite<double[]>(block * stride);
+  table sums(series, stride);
+  for (std::size_t first = 0; first < days; first += block) {
+    std::size_t const length = std::min(block, days - first);
+    copy_by_day(return_table, first, length, stride, by_day.get());
+    add_cross_sums<sums_of>(by_day.get(), series, stride, length, sums);
+  }
+  return correlation_from_sums(sums, days, moments);
+}
+
+// Values a block of days read in place holds: 256 KiB, which stay in the processor's
+// caches while each row's sums pass over them.
+constexpr std::size_t values_a_block = 32768;
+
+// The same from returns already day by day, in blocks of as many days as fill
+// values_a_block (a whole window of a few dozen series is one block), or of
+// days_a_block where a day holds more.
+template <cross_sums_function sums_of>
+table correlation_by_day_with(const returns_by_day& returns, const series_moments& moments) {
+  table sums(returns.series, returns.stride);
+  std::size_t const block = std::max(days_a_block, values_a_block / returns.stride);
+  for (std::size_t first = 0; first < returns.days; first += block) {
+    std::size_t const length = std::min(block, returns.days - first);
+    add_cross_sums<sums_of>(returns.values + first * returns.stride, returns.series, returns.stride,
+                            length, sums);
+  }
+  return correlation_from_sums(sums, returns.days, moments);
+}
+
+// Adds to sum[s] and squares[s] each day's return of series s and its square, for s
+// below count, lanes of independent sums across series; each sum still goes day by day.
+void moment_sums_portable(const double* day, std::size_t stride, std::size_t days,
+                          std::size_t count, double* sum, double* squares) noexcept {
+  for (std::size_t s = 0; s < count; ++s) {
+    double total = 0.0;
+    double total_of_squares = 0.0;
+    for (std::size_t t = 0; t < days; ++t) {
+      double const r = day[t * stride + s];
+      total += r;
+      total_of_squares += r * r;
+    }
+    sum[s] = total;
+    squares[s] = total_of_squares;
+  }
+}
+
+#if defined(__SSE2__)
+template <std::size_t vectors>
+void moment_sums_in_registers(const double* day, std::size_t stride, std::size_t days, double* sum,
+                              double* squares) noexcept {
+  __m128d total[vectors];
+  __m128d total_of_squares[vectors];
+  for (std::size_t v = 0; v < vectors; ++v) total[v] = total_of_squares[v] = _mm_setzero_pd();
+  for (std::size_t t = 0; t < days; ++t, day += stride) {
+    for (std::size_t v = 0; v < vectors; ++v) {
+      __m128d const r = _mm_loadu_pd(day + 2 * v);
+      total[v] = _mm_add_pd(total[v], r);
+      total_of_squares[v] = _mm_add_pd(total_of_squares[v], _mm_mul_pd(r, r));
+    }
+  }
+  for (std::size_t v = 0; v < vectors; ++v) {
+    _mm_storeu_pd(sum + 2 * v, total[v]);
+    _mm_storeu_pd(squares + 2 * v, total_of_squares[v]);
+  }
+}
+
+void moment_sums_sse2(const double* day, std::size_t stride, std::size_t days, std::size_t count,
+                      double* sum, double* squares) noexcept {
+  std::size_t s = 0;
+  for (; s + 8 <= count; s += 8)
+    moment_sums_in_registers<4>(day + s, stride, days, sum + s, squares + s);
+  for (; s + 2 <= count; s += 2)
+    moment_sums_in_registers<1>(day + s, stride, days, sum + s, squares + s);
+  moment_sums_portable(day + s, stride, days, count - s, sum + s, squares + s);
+}
+#endif
+
+#if defined(PRICE_CORRELATION_AVX)
+template <std::size_t vectors>
+__attribute__((target("avx"))) void moment_sums_in_avx_registers(const double* day,
+                                                                 std::size_t stride,
+                                                                 std::size_t days, double* sum,
+                                                                 double* squares) noexcept {
+  __m256d total[vectors];
+  __m256d total_of_squares[vectors];
+  for (std::size_t v = 0; v < vectors; ++v) {
+    total[v] = total_of_squares[v] = _mm256_setzero_pd();
+  }
+  for (std::size_t t = 0; t < days; ++t, day += stride) {
+    for (std::size_t v = 0; v < vectors; ++v) {
+      __m256d const r = _mm256_loadu_pd(day + 4 * v);
+      total[v] = _mm256_add_pd(total[v], r);
+      total_of_squares[v] = _mm256_add_pd(total_of_squares[v], _mm256_mul_pd(r, r));
+    }
+  }
+  for (std::size_t v = 0; v < vectors; ++v) {
+    _mm256_storeu_pd(sum + 4 * v, total[v]);
+    _mm256_storeu_pd(squares + 4 * v, total_of_squares[v]);
+  }
+}
+
+__attribute__((target("avx"))) void moment_sums_avx(const double* day, std::size_t stride,
+                                                    std::size_t days, std::size_t count,
+                                                    double* sum, double* squares) noexcept {
+  std::size_t s = 0;
+  for (; s + 20 <= count; s += 20) {
+    moment_sums_in_avx_registers<5>(day + s, stride, days, sum + s, squares + s);
+  }
+  for (; s + 4 <= count; s += 4) {
+    moment_sums_in_avx_registers<1>(day + s, stride, days, sum + s, squares + s);
+  }
+  moment_sums_sse2(day + s, stride, days, count - s, sum + s, squares + s);
+}
+#endif
+
 }  // namespace
 
 table compute_correlation(const table& return_table, const series_moments& moments) {
@@ -271,6 +392,49 @@ table compute_correlation(const table& return_table, const series_moments& momen
   if (has_avx()) return correlation_with<cross_sums_avx>(return_table, moments);
 #endif
   return correlation_with<cross_sums>(return_table, moments);
+}
+
+table returns_by_day_table(const table& return_table) {
+  std::size_t const days = return_table.columns();
+  table by_day(days, return_table.rows() + 1);
+  if (days > 0) copy_by_day(return_table, 0, days, by_day.columns(), by_day[0].data());
+  return by_day;
+}
+
+returns_by_day days_of(const table& by_day, std::size_t first, std::size_t days) {
+  return {by_day.values().data() + first * by_day.columns(), by_day.columns() - 1, days,
+          by_day.columns()};
+}
+
+series_moments compute_moments(const returns_by_day& returns) {
+  std::size_t const series = returns.series;
+  series_moments moments{std::vector<double>(series, 0.0), std::vector<double>(series, 0.0)};
+  double* const sum = moments.series_means.data();
+  double* const squares = moments.series_mean_squares.data();
+#if defined(PRICE_CORRELATION_AVX)
+  if (has_avx()) {
+    moment_sums_avx(returns.values, returns.stride, returns.days, series, sum, squares);
+  } else {
+    moment_sums_sse2(returns.values, returns.stride, returns.days, series, sum, squares);
+  }
+#elif defined(__SSE2__)
+  moment_sums_sse2(returns.values, returns.stride, returns.days, series, sum, squares);
+#else
+  moment_sums_portable(returns.values, returns.stride, returns.days, series, sum, squares);
+#endif
+  auto const count = static_cast<double>(returns.days);
+  for (std::size_t s = 0; s < series; ++s) {
+    sum[s] /= count;
+    squares[s] /= count;
+  }
+  return moments;
+}
+
+table compute_correlation(const returns_by_day& returns, const series_moments& moments) {
+#if defined(PRICE_CORRELATION_AVX)
+  if (has_avx()) return correlation_by_day_with<cross_sums_avx>(returns, moments);
+#endif
+  return correlation_by_day_with<cross_sums>(returns, moments);
 }
 
 namespace correlation_paths {

@@ -39,4 +39,16 @@ table compute_log_returns(const table& price_table) {
   return return_table;
 }
 
+table compute_log_returns_by_day(const table& price_table) {
+  std::size_t const series = price_table.rows();
+  std::size_t const days = price_table.columns();
+  table by_day(days == 0 ? 0 : days - 1, series + 1);
+  std::vector<double> logarithms(days);
+  for (std::size_t s = 0; s < series; ++s) {
+    natural_log(price_table[s], logarithms);
+    for (std::size_t t = 0; t + 1 < days; ++t) by_day[t][s] = logarithms[t + 1] - logarithms[t];
+  }
+  return by_day;
+}
+
 }  // namespace price_correlation

@@ -11,4 +11,8 @@ namespace price_correlation {
 /// prices. Zero and negative prices are not checked: they give infinite and nan returns.
 [[nodiscard]] table compute_log_returns(const table& price_table);
 
+/// The same returns, bit for bit, a day a row as returns_by_day_table lays them out:
+/// day t's return of series s in column s, then a column of zeros.
+[[nodiscard]] table compute_log_returns_by_day(const table& price_table);
+
 }  // namespace price_correlation

@@ -4,6 +4,7 @@
 #include "windows/engine.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "files/matrix_writer.hpp"
 #include "files/text_files.hpp"
 #include "files/value_text.hpp"
+#include "stats/correlation.hpp"
 #include "stats/log_returns.hpp"
 #include "windows/history.hpp"
 #include "windows/measures.hpp"
@@ -29,6 +31,11 @@ constexpr char history_name[] = "history.txt";
 std::optional<std::string> read_whole(const std::string& path, std::string& problem) {
   input_file file{path.c_str()};
   std::string text;
+  // Room for the whole file at once where its size is known: growing by doubling would
+  // copy it and touch twice its pages.
+  std::error_code size_error;
+  std::uintmax_t const size = fs::file_size(path, size_error);
+  if (!size_error && size < (std::uintmax_t{1} << 40)) text.reserve(static_cast<std::size_t>(size));
   std::vector<char> buffer(1 << 16);
   for (;;) {
     std::size_t const count = file.read(buffer);
@@ -110,14 +117,15 @@ std::string run_engine(const engine_options& options) {
     last = *until;
   }
 
-  // Every return of the history, once; each window takes its own columns.
-  table const return_table = compute_log_returns(whole.price_table);
+  // Every return of the history, once, then day by day: each window is a view of its
+  // own days.
+  table const by_day = compute_log_returns_by_day(whole.price_table);
   whole.price_table = table(0, 0);
   int const exponent_digits = exponent_digits_from_environment();
   staged_files outputs{directory};
 
   if (!options.step) {
-    window_matrices const matrices = compute_window(return_table, last - w, w);
+    window_matrices const matrices = compute_window(days_of(by_day, last - w, w));
     std::string dates;
     for (std::size_t d = last - w; d <= last; ++d) dates += whole.dates[d] + "\n";
     std::pair<const char*, std::string> const files[] = {
@@ -167,17 +175,18 @@ std::string run_engine(const engine_options& options) {
   }
 
   // Windows go to the threads in batches of a millisecond's work or more, so that small
-  // windows are not outweighed by handing them over; each batch's results wait in a slot
-  // of their own until their lines are written.
+  // windows are not outweighed by handing them over, and of 32 windows at most, so that
+  // the threads end together; each batch's results wait in a slot of their own until
+  // their lines are written.
   std::size_t const window_work = series * series * w / 2 + 1;
-  std::size_t const batch = std::clamp<std::size_t>(2'000'000 / window_work, 1, 64);
+  std::size_t const batch = std::clamp<std::size_t>(4'000'000 / window_work, 1, 32);
   std::size_t const batches = (jobs + batch - 1) / batch;
   std::vector<std::vector<window_result>> results(
-      2 * static_cast<std::size_t>(std::max(options.threads, 1U)),
+      jobs_ahead_per_thread * static_cast<std::size_t>(std::max(options.threads, 1U)),
       std::vector<window_result>(batch));
   auto const work_on = [&](std::size_t job, window_result& result) {
     std::size_t const end_day = start + job * step;
-    window_matrices const matrices = compute_window(return_table, end_day - w, w);
+    window_matrices const matrices = compute_window(days_of(by_day, end_day - w, w));
     result.problem.clear();
     if (options.matrices && !(prior && job == 0)) {
       fs::path const folder = matrix_folder / whole.dates[end_day];

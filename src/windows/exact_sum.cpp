@@ -11,40 +11,6 @@
 #include <utility>
 
 namespace price_correlation {
-namespace {
-
-constexpr int unit_exponent = -96;                 // the fixed point's unit is 2^-96
-constexpr std::size_t most_fixed_adds = 1U << 23;  // 2^23 · 2^98 stays below 2^127
-
-}  // namespace
-
-void exact_sum::add(double value) {
-  auto const bits = std::bit_cast<std::uint64_t>(value);
-  int const biased = static_cast<int>((bits >> 52) & 0x7ff);
-  // Normal values from 2^-44 to below 4: the 53-bit significand times 2^(e − 52), so
-  // a shift of e − 52 + 96, from 0 to 45, puts it in units of 2^-96.
-  int const shift = biased - 1023 - 52 - unit_exponent;
-  if (biased == 0 || shift < 0 || shift > 45 || fixed_adds_ == most_fixed_adds) {
-    add_to_partials(value);
-    return;
-  }
-  std::uint64_t const significand =
-      (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  auto const unsigned_shift = static_cast<unsigned>(shift);
-  std::uint64_t const part_low = significand << unsigned_shift;
-  std::uint64_t const part_high = unsigned_shift == 0 ? 0 : significand >> (64U - unsigned_shift);
-  if ((bits >> 63) == 0) {
-    std::uint64_t const sum_low = low_ + part_low;
-    high_ += part_high + (sum_low < low_ ? 1U : 0U);
-    low_ = sum_low;
-  } else {
-    std::uint64_t const borrow = low_ < part_low ? 1U : 0U;
-    low_ -= part_low;
-    high_ -= part_high + borrow;
-  }
-  ++fixed_adds_;
-}
-
 void exact_sum::add_to_partials(double value) {
   std::size_t kept = 0;
   for (double partial : partials_) {
@@ -73,7 +39,8 @@ double exact_sum::sum() const {
     }
     constexpr std::uint64_t mask = (std::uint64_t{1} << 52) - 1;
     std::uint64_t const pieces[] = {low & mask, ((low >> 52) | (high << 12)) & mask, high >> 40};
-    int const exponents[] = {unit_exponent, unit_exponent + 52, unit_exponent + 104};
+    int const exponents[] = {exact_sum::unit_exponent, exact_sum::unit_exponent + 52,
+                             exact_sum::unit_exponent + 104};
     double const sign = negative ? -1.0 : 1.0;
     whole.add_to_partials(0.0);
     for (std::size_t k = 0; k < 3; ++k) {

@@ -2,6 +2,7 @@
 // The history reader: one pass over the lines, each field checked where it stands.
 #include "windows/history.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -20,14 +21,15 @@ std::string_view next_line(std::string_view text, std::size_t& at) noexcept {
   return line;
 }
 
-std::vector<std::string_view> split_fields(std::string_view line) {
-  std::vector<std::string_view> fields;
+// The tab-separated fields of `line` into `fields`, whose room serves every line.
+void split_fields(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   std::size_t start = 0;
   for (;;) {
     std::size_t const tab = line.find('\t', start);
     if (tab == std::string_view::npos) {
       fields.push_back(line.substr(start));
-      return fields;
+      return;
     }
     fields.push_back(line.substr(start, tab - start));
     start = tab + 1;
@@ -117,7 +119,8 @@ history_reading read_history(std::string_view text, std::string_view file_name) 
   };
   std::size_t at = 0;
   if (text.empty()) return {std::nullopt, where + ": is empty; it needs a header line"};
-  std::vector<std::string_view> const header = split_fields(next_line(text, at));
+  std::vector<std::string_view> header;
+  split_fields(next_line(text, at), header);
   if (header[0] != "date") {
     return refuse(1, "the header must start with \"date\" and a tab, then the series' names");
   }
@@ -133,12 +136,21 @@ history_reading read_history(std::string_view text, std::string_view file_name) 
   }
 
   // The prices day by day, as they come; the table wants them series by series.
+  // Room for a date and its prices on every line, so that nothing is copied as it grows;
+  // no more than the text can hold, a line of prices taking 10 + 2 · series bytes or more.
   std::vector<std::string> dates;
   std::vector<double> by_day;
+  std::size_t const line_ends = static_cast<std::size_t>(
+      std::count(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), '\n'));
+  std::size_t const lines = std::min(line_ends + 1, text.size() / (10 + 2 * series) + 1);
+  dates.reserve(lines);
+  by_day.reserve(lines * series);
+  std::vector<std::string_view> fields;
+  fields.reserve(series + 1);
   std::size_t line_number = 1;
   while (at < text.size()) {
     ++line_number;
-    std::vector<std::string_view> const fields = split_fields(next_line(text, at));
+    split_fields(next_line(text, at), fields);
     if (fields.size() != series + 1) {
       return refuse(line_number, "holds " + std::to_string(fields.size()) + " fields; " +
                                      std::to_string(series + 1) +

@@ -3,7 +3,8 @@
 // a vector (n² multiply-adds), and the largest eigenvalue of the small tridiagonal matrix
 // it builds comes close to the matrix's own within a few dozen steps even where the
 // market mode stands barely above the next eigenvalue. The tridiagonal's largest
-// eigenvalue is found by bisection on its Sturm sequence.
+// eigenvalue is found by Newton's steps from above, inside a bracket its Sturm sequence
+// narrows, starting near the last step's value.
 #include "windows/largest_eigenvalue.hpp"
 
 #include <algorithm>
@@ -12,37 +13,189 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace price_correlation {
 namespace {
 
 double dot(const double* a, const double* b, std::size_t n) noexcept {
   double sum = 0.0;
-  for (std::size_t i = 0; i < n; ++i) sum += a[i] * b[i];
+  std::size_t i = 0;
+  // Four products a pass, still added one after another.
+  for (; i + 4 <= n; i += 4) {
+    sum += a[i] * b[i];
+    sum += a[i + 1] * b[i + 1];
+    sum += a[i + 2] * b[i + 2];
+    sum += a[i + 3] * b[i + 3];
+  }
+  for (; i < n; ++i) sum += a[i] * b[i];
   return sum;
 }
 
-// At x: how many eigenvalues of the tridiagonal matrix (diagonal alpha, off-diagonal
-// beta) lie below x, from the signs of its Sturm sequence, and the derivative of
-// ln |det(T − x)|, the sum of 1 / (x − λ) with a minus sign, from the same ratios.
+// w = A q for the symmetric n × n matrix A: each w[i] = 0 + A[0][i] q[0] + A[1][i] q[1]
+// + ..., in column order, and the w[i] are independent sums, so lanes hold several i.
+void product_portable(const double* matrix, const double* q, double* w, std::size_t from,
+                      std::size_t n) noexcept {
+  for (std::size_t i = from; i < n; ++i) {
+    double sum = 0.0;
+    for (std::size_t c = 0; c < n; ++c) sum += matrix[c * n + i] * q[c];
+    w[i] = sum;
+  }
+}
+
+#if defined(__SSE2__)
+void product_sse2(const double* matrix, const double* q, double* w, std::size_t from,
+                  std::size_t n) noexcept {
+  std::size_t i = from;
+  for (; i + 2 <= n; i += 2) {
+    __m128d sum = _mm_setzero_pd();
+    for (std::size_t c = 0; c < n; ++c) {
+      sum = _mm_add_pd(sum, _mm_mul_pd(_mm_loadu_pd(matrix + c * n + i), _mm_set1_pd(q[c])));
+    }
+    _mm_storeu_pd(w + i, sum);
+  }
+  product_portable(matrix, q, w, i, n);
+}
+#endif
+
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define PRICE_CORRELATION_AVX 1
+// Four lanes where the processor has AVX: the same multiplications and additions.
+__attribute__((target("avx"))) void product_avx(const double* matrix, const double* q, double* w,
+                                                std::size_t n) noexcept {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m256d sum = _mm256_setzero_pd();
+    for (std::size_t c = 0; c < n; ++c) {
+      sum = _mm256_add_pd(sum,
+                          _mm256_mul_pd(_mm256_loadu_pd(matrix + c * n + i), _mm256_set1_pd(q[c])));
+    }
+    _mm256_storeu_pd(w + i, sum);
+  }
+  product_sse2(matrix, q, w, i, n);
+}
+
+bool has_avx() noexcept {
+  static bool const found = __builtin_cpu_supports("avx") != 0;
+  return found;
+}
+#endif
+
+void product(const double* matrix, const double* q, double* w, std::size_t n) noexcept {
+#if defined(PRICE_CORRELATION_AVX)
+  if (has_avx()) {
+    product_avx(matrix, q, w, n);
+    return;
+  }
+#endif
+#if defined(__SSE2__)
+  product_sse2(matrix, q, w, 0, n);
+#else
+  product_portable(matrix, q, w, 0, n);
+#endif
+}
+
+// The largest magnitude of the values; a nan among them counts for nothing.
+double largest_magnitude(std::span<const double> values) noexcept {
+  double scale = 0.0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  __m128d const magnitude_bits = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  __m128d most = _mm_setzero_pd();
+  // maxpd gives its second operand where either is nan, as std::max does.
+  for (; i + 2 <= values.size(); i += 2) {
+    most = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(values.data() + i), magnitude_bits), most);
+  }
+  double lanes[2];
+  _mm_storeu_pd(lanes, most);
+  scale = std::max(lanes[0], lanes[1]);
+#endif
+  for (; i < values.size(); ++i) scale = std::max(scale, std::fabs(values[i]));
+  return scale;
+}
+
+// The overlaps of w with the first `count` vectors of the basis (n values each), each
+// summed in order; four sums share a pass, so that they run side by side instead of
+// one waiting for the other.
+void overlaps(const double* w, const double* basis, std::size_t count, std::size_t n,
+              double* out) noexcept {
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    double const* const q = basis + k * n;
+    double s0 = 0.0;
+    double s1 = 0.0;
+    double s2 = 0.0;
+    double s3 = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      double const wi = w[i];
+      s0 += wi * q[i];
+      s1 += wi * q[n + i];
+      s2 += wi * q[2 * n + i];
+      s3 += wi * q[3 * n + i];
+    }
+    out[k] = s0;
+    out[k + 1] = s1;
+    out[k + 2] = s2;
+    out[k + 3] = s3;
+  }
+  for (; k < count; ++k) out[k] = dot(w, basis + k * n, n);
+}
+
+// w[i] −= overlap[k] · q_k[i] for k from 0 to count − 1, in that order for each i; the
+// w[i] are independent, two lanes at a time where SSE2 is.
+void subtract_projections(double* w, const double* basis, const double* overlap, std::size_t count,
+                          std::size_t n) noexcept {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 2 <= n; i += 2) {
+    __m128d sum = _mm_loadu_pd(w + i);
+    for (std::size_t k = 0; k < count; ++k) {
+      sum = _mm_sub_pd(sum, _mm_mul_pd(_mm_set1_pd(overlap[k]), _mm_loadu_pd(basis + k * n + i)));
+    }
+    _mm_storeu_pd(w + i, sum);
+  }
+#endif
+  for (; i < n; ++i) {
+    double sum = w[i];
+    for (std::size_t k = 0; k < count; ++k) sum -= overlap[k] * basis[k * n + i];
+    w[i] = sum;
+  }
+}
+
+// The tridiagonal matrix of the steps so far: diagonal alpha, off-diagonal beta, and
+// the squares of beta, which every Sturm sequence needs.
+struct tridiagonal {
+  std::vector<double> alpha;
+  std::vector<double> beta;
+  std::vector<double> beta_squared;
+};
+
+// At x: how many eigenvalues of the tridiagonal matrix lie below x, from the signs of
+// its Sturm sequence, and the derivative of ln |det(T − x)|, the sum of 1 / (x − λ) with
+// a minus sign, from the same ratios; one division a row.
 struct sturm_point {
   std::size_t below;
   double log_slope;
 };
 
-sturm_point sturm_at(const std::vector<double>& alpha, const std::vector<double>& beta,
-                     double x) noexcept {
+sturm_point sturm_at(const tridiagonal& t, double x) noexcept {
   std::size_t count = 0;
-  double d = 1.0;      // ratio of successive leading minors of T − x
-  double slope = 0.0;  // its derivative in x
+  double inverse = 0.0;  // 1 / the ratio of successive leading minors of T − x
+  double slope = 0.0;    // the ratio's derivative in x
   double sum = 0.0;
-  for (std::size_t i = 0; i < alpha.size(); ++i) {
-    double const b2 = i == 0 ? 0.0 : beta[i - 1] * beta[i - 1];
-    double const previous = d;
-    d = alpha[i] - x - (i == 0 ? 0.0 : b2 / previous);
-    slope = -1.0 + (i == 0 ? 0.0 : b2 * slope / (previous * previous));
+  for (std::size_t i = 0; i < t.alpha.size(); ++i) {
+    double const b2 = i == 0 ? 0.0 : t.beta_squared[i - 1];
+    double d = t.alpha[i] - x - b2 * inverse;
+    slope = -1.0 + b2 * slope * (inverse * inverse);
     if (d == 0.0) d = -std::numeric_limits<double>::min();
     if (d < 0.0) ++count;
-    sum += slope / d;
+    inverse = 1.0 / d;
+    sum += slope * inverse;
   }
   return {count, sum};
 }
@@ -50,25 +203,48 @@ sturm_point sturm_at(const std::vector<double>& alpha, const std::vector<double>
 // The largest eigenvalue of the tridiagonal matrix, at least `at_least` where that is
 // known (a step of Lanczos never lowers it) and nan otherwise: Newton's steps on the
 // characteristic polynomial, kept inside a bracket the Sturm counts narrow, bisecting
-// where a step would leave it.
-double largest_of_tridiagonal(const std::vector<double>& alpha, const std::vector<double>& beta,
-                              double at_least) {
+// where a step would leave it. Newton's steps fall from above towards the largest
+// eigenvalue, so they start at the nearest point known to be above it: the step before
+// moved the estimate by `last_move`, and this one moves it less, the more so the closer
+// Lanczos comes; where that guess is not above, at the bound of the new row's coupling.
+// A rough solve, for the steps before the last, takes the Newton step that moves the
+// estimate by less than 1e-12 of it and stops: from that close, Newton's steps square
+// the error, and the tests of convergence need no more.
+double largest_of_tridiagonal(const tridiagonal& t, double at_least, double last_move, bool rough) {
+  std::size_t const n = t.alpha.size();
   // Gershgorin's discs hold every eigenvalue.
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
-  for (std::size_t i = 0; i < alpha.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     double const radius =
-        (i > 0 ? std::fabs(beta[i - 1]) : 0.0) + (i + 1 < alpha.size() ? std::fabs(beta[i]) : 0.0);
-    low = std::min(low, alpha[i] - radius);
-    high = std::max(high, alpha[i] + radius);
+        (i > 0 ? std::fabs(t.beta[i - 1]) : 0.0) + (i + 1 < n ? std::fabs(t.beta[i]) : 0.0);
+    low = std::min(low, t.alpha[i] - radius);
+    high = std::max(high, t.alpha[i] + radius);
   }
-  std::size_t const n = alpha.size();
+  // The new row changes the eigenvalues by at most its coupling (Weyl): with the
+  // previous largest one, a closer bound above, widened for rounding.
+  if (n >= 2 && std::isfinite(at_least)) {
+    double const coupled =
+        std::max(at_least, t.alpha[n - 1]) + std::fabs(t.beta[n - 2]) + 1e-12 * std::fabs(at_least);
+    high = std::min(high, coupled);
+  }
   // Rounding may leave the new estimate a hair below the last one.
   double const floor = at_least - 1e-12 * std::fabs(at_least);
-  if (floor > low && floor < high && sturm_at(alpha, beta, floor).below < n) low = floor;
+  if (!rough && floor > low && floor < high && sturm_at(t, floor).below < n) low = floor;
   double x = high;
+  if (std::isfinite(last_move)) {
+    double const guess = at_least + 2.0 * last_move + 1e-15 * std::fabs(at_least);
+    if (guess > low && guess < high) {
+      if (sturm_at(t, guess).below == n) {
+        high = guess;
+        x = guess;
+      } else {
+        low = guess;
+      }
+    }
+  }
   for (int step = 0; step < 200; ++step) {
-    sturm_point const at = sturm_at(alpha, beta, x);
+    sturm_point const at = sturm_at(t, x);
     if (at.below == n) {
       high = x;
     } else {
@@ -77,6 +253,9 @@ double largest_of_tridiagonal(const std::vector<double>& alpha, const std::vecto
     if (!(high - low > 4e-16 * std::fabs(high))) break;
     // Above every eigenvalue the Newton step falls towards the largest one.
     double const newton = x - 1.0 / at.log_slope;
+    if (rough && at.below == n && x - newton <= 1e-12 * std::fabs(x)) {
+      return std::max(newton, low);
+    }
     double next =
         at.below == n && newton > low && newton < high ? newton : low + (high - low) / 2.0;
     // Where Newton no longer moves, the eigenvalue lies within a rounding or two below x:
@@ -99,9 +278,15 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
   if (n == 0) return std::numeric_limits<double>::quiet_NaN();
   if (n == 1) return matrix[0];
   std::size_t const most_steps = std::min<std::size_t>(n, 300);
-  // The Lanczos vectors, one after another; room for each as it comes, since a few
-  // dozen steps are the rule and most_steps the exception.
-  std::vector<double> basis(n);
+  // The Lanczos vectors, one after another, and the tridiagonal matrix: a thread's
+  // windows reuse the room, since a few dozen steps are the rule and most_steps the
+  // exception.
+  thread_local std::vector<double> basis;
+  thread_local tridiagonal t;
+  basis.resize(n);
+  t.alpha.clear();
+  t.beta.clear();
+  t.beta_squared.clear();
   // A start with some weight on every eigenvector: all series alike, as the market mode
   // nearly is, stirred by a fixed sequence so that no eigenvector is missed by symmetry.
   std::uint64_t state = 0x9e3779b97f4a7c15ULL;
@@ -112,48 +297,42 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
   double const start_norm = std::sqrt(dot(basis.data(), basis.data(), n));
   for (std::size_t i = 0; i < n; ++i) basis[i] /= start_norm;
 
-  double scale = 0.0;
-  for (double const value : matrix) scale = std::max(scale, std::fabs(value));
-  std::vector<double> alpha;
-  std::vector<double> beta;
-  std::vector<double> w(n);
+  double const scale = largest_magnitude(matrix);
+  thread_local std::vector<double> w;
+  thread_local std::vector<double> overlap;
+  w.resize(n);
   double theta = std::numeric_limits<double>::quiet_NaN();
-  int steady = 0;
+  double last_move = std::numeric_limits<double>::quiet_NaN();
   for (std::size_t j = 0; j < most_steps; ++j) {
     double const* const q = basis.data() + j * n;
-    // w = A q, a column at a time: each w[i] sums in column order, independent of the others.
-    std::fill(w.begin(), w.end(), 0.0);
-    for (std::size_t c = 0; c < n; ++c) {
-      double const qc = q[c];
-      double const* const column = matrix.data() + c * n;  // symmetric: row c is column c
-      for (std::size_t i = 0; i < n; ++i) w[i] += column[i] * qc;
-    }
-    alpha.push_back(dot(w.data(), q, n));
-    // Against every earlier vector, twice: rounding would otherwise bring back the
-    // directions already found and repeat their eigenvalues.
+    product(matrix.data(), q, w.data(), n);
+    t.alpha.push_back(dot(w.data(), q, n));
+    // Against every earlier vector, twice, each time all overlaps from the same w
+    // (classical Gram-Schmidt, whose second pass makes it as good as one at a time):
+    // rounding would otherwise bring back the directions already found and repeat their
+    // eigenvalues.
+    overlap.resize(j + 1);
     for (int pass = 0; pass < 2; ++pass) {
-      for (std::size_t k = 0; k <= j; ++k) {
-        double const* const earlier = basis.data() + k * n;
-        double const overlap = dot(w.data(), earlier, n);
-        for (std::size_t i = 0; i < n; ++i) w[i] -= overlap * earlier[i];
-      }
+      overlaps(w.data(), basis.data(), j + 1, n, overlap.data());
+      subtract_projections(w.data(), basis.data(), overlap.data(), j + 1, n);
     }
     double const previous = theta;
-    theta = largest_of_tridiagonal(alpha, beta, previous);
+    theta = largest_of_tridiagonal(t, previous, last_move, true);
+    last_move = theta - previous;
     double const norm = std::sqrt(dot(w.data(), w.data(), n));
-    // The space the vectors span holds an eigenvector, or the estimate no longer moves.
+    // The space the vectors span holds an eigenvector, or the estimate no longer moves:
+    // a step that moves it by 1e-13 of it or less ends the run.
     if (!(norm > 1e-13 * scale)) break;
-    if (std::fabs(theta - previous) <= 1e-13 * std::fabs(theta)) {
-      if (++steady == 2) break;
-    } else {
-      steady = 0;
-    }
-    beta.push_back(norm);
+    if (std::fabs(theta - previous) <= 1e-13 * std::fabs(theta)) break;
+    if (j + 1 == most_steps) break;
+    t.beta.push_back(norm);
+    t.beta_squared.push_back(norm * norm);
     basis.resize((j + 2) * n);
     double* const next = basis.data() + (j + 1) * n;
     for (std::size_t i = 0; i < n; ++i) next[i] = w[i] / norm;
   }
-  return theta;
+  // The last tridiagonal matrix, solved to the last bits.
+  return largest_of_tridiagonal(t, theta - std::fabs(last_move), last_move, false);
 }
 
 }  // namespace price_correlation

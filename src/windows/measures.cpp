@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A window's measures, in O(n²) each: the tree by Prim's method, the market mode by
-// Lanczos on the series whose correlations are all finite. Every correlation is needed as
-// printed (the mean adds them all); of the distances, only the tree's links and those
-// that could tie in print.
+// Lanczos on the series whose correlations are all finite, both from the values as
+// printed (the mean adds every correlation; the tree's order and ties are the printed
+// distances'). A printed value is a rounding, computed without writing its text except
+// halfway between two texts.
 #include "windows/measures.hpp"
 
 #include <algorithm>
@@ -23,54 +24,39 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // pair alone. The order is strict and total, so the minimum spanning tree is unique:
 // Prim's method finds the same links as Kruskal's taking them in this order.
 struct link_key {
-  bool not_finite;
-  double distance;  // as computed: printing keeps its order, and may make two equal
-  std::uint32_t a;
-  std::uint32_t b;
+  double printed;      // the distance as printed; +inf where it is not finite
+  std::uint64_t pair;  // a · n + b for the pair a < b, which orders pairs as (a, b) do
 };
 
-// Two distances whose texts are equal differ by less than a unit of their sixth digit,
-// under 1e-5 of either; farther apart, the computed values order them as their texts
-// do, and only closer ones are printed to see whether they tie.
-bool comes_before(const link_key& x, const link_key& y) noexcept {
-  if (x.not_finite != y.not_finite) return y.not_finite;
-  if (!x.not_finite && x.distance != y.distance) {
-    double const larger = std::max(std::fabs(x.distance), std::fabs(y.distance));
-    if (std::fabs(x.distance - y.distance) > 1.1e-5 * larger) return x.distance < y.distance;
-    double const px = printed_value(x.distance);
-    double const py = printed_value(y.distance);
-    if (px != py) return px < py;
-  }
-  if (x.a != y.a) return x.a < y.a;
-  return x.b < y.b;
+inline bool comes_before(const link_key& x, const link_key& y) noexcept {
+  return x.printed < y.printed || (x.printed == y.printed && x.pair < y.pair);
 }
 
-link_key key_of(const table& distances, std::size_t i, std::size_t j) noexcept {
-  auto const a = static_cast<std::uint32_t>(std::min(i, j));
-  auto const b = static_cast<std::uint32_t>(std::max(i, j));
-  double const d = distances[a][b];
-  bool const not_finite = !std::isfinite(d);
-  return {not_finite, not_finite ? 0.0 : d, a, b};
-}
-
-std::vector<tree_link> minimum_spanning_tree(const table& distances) {
-  std::size_t const n = distances.rows();
+// The tree of the n series from the printed distances (n × n, both halves, +inf where
+// not finite).
+std::vector<tree_link> minimum_spanning_tree(const std::vector<double>& printed, std::size_t n) {
   std::vector<tree_link> links;
   links.reserve(n == 0 ? 0 : n - 1);
-  std::vector<bool> joined(n, false);
-  std::vector<link_key> best(n);
-  joined[0] = true;
-  for (std::size_t v = 1; v < n; ++v) best[v] = key_of(distances, 0, v);
+  // A thread's windows share the room, the same size every time.
+  thread_local std::vector<unsigned char> joined;
+  thread_local std::vector<link_key> best;
+  joined.assign(n, 0);
+  best.resize(n);
+  if (n == 0) return links;
+  joined[0] = 1;
+  for (std::size_t v = 1; v < n; ++v) best[v] = {printed[v], v};
   for (std::size_t added = 1; added < n; ++added) {
     std::size_t next = n;
     for (std::size_t v = 0; v < n; ++v) {
-      if (!joined[v] && (next == n || comes_before(best[v], best[next]))) next = v;
+      if (joined[v] == 0 && (next == n || comes_before(best[v], best[next]))) next = v;
     }
-    joined[next] = true;
-    links.push_back({best[next].a, best[next].b});
+    joined[next] = 1;
+    links.push_back({static_cast<std::uint32_t>(best[next].pair / n),
+                     static_cast<std::uint32_t>(best[next].pair % n)});
+    double const* const row = printed.data() + next * n;
     for (std::size_t v = 0; v < n; ++v) {
-      if (joined[v]) continue;
-      link_key const candidate = key_of(distances, next, v);
+      if (joined[v] != 0) continue;
+      link_key const candidate{row[v], v < next ? v * n + next : next * n + v};
       if (comes_before(candidate, best[v])) best[v] = candidate;
     }
   }
@@ -119,11 +105,13 @@ window_measures measure_window(const table& correlation_matrix, const table& dis
   printed.resize(n * n);
   exact_sum correlation_sum;
   std::size_t finite_pairs = 0;
+  bool finite_diagonal = true;
   for (std::size_t i = 0; i < n; ++i) {
     printed[i * n + i] = printed_value(correlation_matrix[i][i]);
+    printed_values(correlation_matrix[i].data() + i + 1, n - i - 1, printed.data() + i * n + i + 1);
+    if (!std::isfinite(printed[i * n + i])) finite_diagonal = false;
     for (std::size_t j = i + 1; j < n; ++j) {
-      double const rho = printed_value(correlation_matrix[i][j]);
-      printed[i * n + j] = rho;
+      double const rho = printed[i * n + j];
       printed[j * n + i] = rho;
       if (std::isfinite(rho)) {
         correlation_sum.add(rho);
@@ -136,8 +124,11 @@ window_measures measure_window(const table& correlation_matrix, const table& dis
   measures.mean_correlation =
       finite_pairs == 0 ? nan : correlation_sum.sum() / static_cast<double>(finite_pairs);
 
-  std::vector<std::size_t> const used = series_with_finite_correlations(printed, n);
-  std::size_t const m = used.size();
+  // Where every correlation is finite, every series stays.
+  bool const all_finite = finite_diagonal && finite_pairs == n * (n - 1) / 2;
+  std::vector<std::size_t> const used =
+      all_finite ? std::vector<std::size_t>{} : series_with_finite_correlations(printed, n);
+  std::size_t const m = all_finite ? n : used.size();
   if (m == n && n >= 2) {
     measures.market_mode = largest_eigenvalue(printed, n) / static_cast<double>(n);
   } else if (m >= 2) {
@@ -150,12 +141,23 @@ window_measures measure_window(const table& correlation_matrix, const table& dis
     measures.market_mode = nan;
   }
 
-  measures.tree = minimum_spanning_tree(distance_matrix);
+  // The distances as distance.txt prints them, both halves, +inf where not finite.
+  thread_local std::vector<double> distances;
+  distances.resize(n * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    printed_values(distance_matrix[i].data() + i + 1, n - i - 1, distances.data() + i * n + i + 1);
+    for (std::size_t j = i + 1; j < n; ++j) {
+      double& d = distances[i * n + j];
+      if (!std::isfinite(d)) d = std::numeric_limits<double>::infinity();
+      distances[j * n + i] = d;
+    }
+  }
+  measures.tree = minimum_spanning_tree(distances, n);
   exact_sum length_sum;
   std::size_t finite_links = 0;
   std::vector<std::size_t> degree(n, 0);
   for (tree_link const& link : measures.tree) {
-    double const d = printed_value(distance_matrix[link.a][link.b]);
+    double const d = distances[link.a * n + link.b];
     if (std::isfinite(d)) {
       length_sum.add(d);
       ++finite_links;

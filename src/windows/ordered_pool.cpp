@@ -20,7 +20,7 @@ void run_in_order(std::size_t jobs, unsigned threads, const std::function<void(s
     }
     return;
   }
-  std::size_t const ahead = 2 * static_cast<std::size_t>(threads);
+  std::size_t const ahead = jobs_ahead_per_thread * static_cast<std::size_t>(threads);
   std::mutex mutex;
   std::condition_variable job_done;
   std::condition_variable job_taken;
@@ -40,7 +40,7 @@ void run_in_order(std::size_t jobs, unsigned threads, const std::function<void(s
       work(j);
       lock.lock();
       done[j] = true;
-      job_done.notify_all();
+      job_done.notify_one();  // only the taker waits for jobs done
     }
   };
   std::vector<std::thread> pool;
@@ -53,12 +53,20 @@ void run_in_order(std::size_t jobs, unsigned threads, const std::function<void(s
       job_done.wait(lock, [&] { return static_cast<bool>(done[j]); });
     }
     bool const go_on = take(j);
+    bool wake_all = false;
     {
       std::lock_guard lock{mutex};
       taken = j + 1;
       if (!go_on) stopping = true;
+      wake_all = stopping || next_job >= jobs;
     }
-    job_taken.notify_all();
+    // One taken job lets one more start: one thread is woken, not all of them, until
+    // every job has started and the threads waiting are to end.
+    if (wake_all) {
+      job_taken.notify_all();
+    } else {
+      job_taken.notify_one();
+    }
     if (!go_on) break;
   }
   for (std::thread& thread : pool) thread.join();

@@ -7,10 +7,14 @@
 
 namespace price_correlation {
 
+/// How many jobs a thread may be ahead of the taker: a few, so that a thread the machine
+/// stops for a while holds up the others less.
+inline constexpr std::size_t jobs_ahead_per_thread = 4;
+
 /// Runs work(j) for j from 0 to jobs − 1 on `threads` threads, and take(j) on the calling
-/// thread in ascending order of j, each once work(j) is done. At most 2 × threads jobs
-/// are done and not yet taken, so what work keeps for take stays bounded. work must not
-/// throw; take may stop the rest by returning false.
+/// thread in ascending order of j, each once work(j) is done. Job j starts only once job
+/// j − jobs_ahead_per_thread × threads has been taken, so what work keeps for take stays
+/// bounded. work must not throw; take may stop the rest by returning false.
 void run_in_order(std::size_t jobs, unsigned threads, const std::function<void(std::size_t)>& work,
                   const std::function<bool(std::size_t)>& take);
 

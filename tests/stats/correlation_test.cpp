@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -178,6 +179,45 @@ TEST(correlation, sse2_and_avx_sums_give_the_bits_of_the_portable_loop) {
 #else
   GTEST_SKIP() << "without SSE2 the portable loop is the only one compiled";
 #endif
+}
+
+// A window seen in place in a history's day-by-day table gives the moments and the
+// matrix of the same returns copied into a table of their own, bit for bit: across
+// the moments' blocks of series (20, 4, 2 and 1 at a time) and the sums' blocks of days
+// (800 series take three), with non-finite returns among them.
+TEST(correlation, a_window_seen_day_by_day_gives_the_bits_of_its_own_table) {
+  struct shape {
+    std::size_t series;
+    std::size_t first;
+    std::size_t days;
+  };
+  for (shape const size : {shape{2, 0, 252}, shape{3, 5, 2}, shape{20, 17, 200}, shape{21, 1, 43},
+                           shape{27, 9, 84}, shape{53, 0, 251}, shape{800, 3, 100}}) {
+    SCOPED_TRACE(testing::Message() << size.series << " series, days " << size.first << " to "
+                                    << size.first + size.days - 1);
+    table history = random_returns(static_cast<std::uint32_t>(size.series) + 100, size.series);
+    history[size.series - 1][size.first + 1] = std::numeric_limits<double>::infinity();
+    history[0][size.first + size.days - 1] = std::nan("");
+    table window(size.series, size.days);
+    for (std::size_t s = 0; s < size.series; ++s) {
+      std::copy_n(history[s].begin() + static_cast<std::ptrdiff_t>(size.first), size.days,
+                  window[s].begin());
+    }
+    table const by_day = returns_by_day_table(history);
+    returns_by_day const seen = days_of(by_day, size.first, size.days);
+    auto const moments = compute_moments(window);
+    auto const moments_seen = compute_moments(seen);
+    table const rho = compute_correlation(window, moments);
+    table const rho_seen = compute_correlation(seen, moments_seen);
+    for (std::size_t i = 0; i < size.series; ++i) {
+      ASSERT_EQ(bits(moments_seen.series_means[i]), bits(moments.series_means[i])) << i;
+      ASSERT_EQ(bits(moments_seen.series_mean_squares[i]), bits(moments.series_mean_squares[i]))
+          << i;
+      for (std::size_t j = 0; j < size.series; ++j) {
+        ASSERT_EQ(bits(rho_seen[i][j]), bits(rho[i][j])) << i << "," << j;
+      }
+    }
+  }
 }
 
 TEST(correlation, identical_series_give_one_up_to_rounding) {

@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -32,16 +34,22 @@ TEST(distance, of_each_correlation) {
       {inf, std::nan(""), "infinity is not clamped"},
       {-inf, inf, "negative infinity"},
   };
-  for (auto const& c : cases) {
+  // Each alone, and all in one row, where x86 builds take two cells at a time.
+  table all(1, std::size(cases));
+  for (std::size_t k = 0; k < std::size(cases); ++k) all[0][k] = cases[k].rho;
+  table const all_distances = compute_distance(all);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    case_ const& c = cases[k];
     SCOPED_TRACE(c.why);
     table rho(1, 1);
     rho[0][0] = c.rho;
-    double const d = compute_distance(rho)[0][0];
-    if (std::isnan(c.expected)) {
-      EXPECT_TRUE(std::isnan(d)) << d;
-    } else {
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(d), std::bit_cast<std::uint64_t>(c.expected))
-          << std::hexfloat << d;
+    for (double const d : {compute_distance(rho)[0][0], all_distances[0][k]}) {
+      if (std::isnan(c.expected)) {
+        EXPECT_TRUE(std::isnan(d)) << d;
+      } else {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(d), std::bit_cast<std::uint64_t>(c.expected))
+            << std::hexfloat << d;
+      }
     }
   }
 }

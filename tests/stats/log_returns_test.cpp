@@ -82,14 +82,21 @@ TEST(log_returns, rows_of_any_length_have_one_return_fewer_than_prices) {
       }
     }
     table const returns = compute_log_returns(prices);
+    table const by_day = compute_log_returns_by_day(prices);
     ASSERT_EQ(returns.rows(), 2U);
     ASSERT_EQ(returns.columns(), days == 0 ? 0 : days - 1);
+    ASSERT_EQ(by_day.rows(), returns.columns());
+    ASSERT_EQ(by_day.columns(), 3U);
     for (std::size_t s = 0; s < 2; ++s) {
       for (std::size_t t = 0; t + 1 < days; ++t) {
         double const expected = natural_log(prices[s][t + 1]) - natural_log(prices[s][t]);
         ASSERT_EQ(std::bit_cast<std::uint64_t>(returns[s][t]),
                   std::bit_cast<std::uint64_t>(expected))
             << "series " << s << " step " << t;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(by_day[t][s]),
+                  std::bit_cast<std::uint64_t>(expected))
+            << "series " << s << " step " << t << ", day by day";
+        ASSERT_EQ(by_day[t][2], 0.0);
       }
     }
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <numeric>
@@ -58,6 +59,15 @@ TEST(printed_value, equals_the_text_read_back_over_every_range_of_the_matrices) 
   EXPECT_TRUE(std::isnan(printed_value(nan)));
   EXPECT_EQ(printed_value(-inf), -inf);
   EXPECT_TRUE(std::signbit(printed_value(-0.0)));
+  // Many at a time, in pairs of lanes beside values that leave them: the same bits.
+  for (double const odd : {nan, -inf, -0.0, 1.0}) values.insert(values.begin() + 3, odd);
+  std::vector<double> many(values.size());
+  printed_values(values.data(), values.size(), many.data());
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(many[k]),
+              std::bit_cast<std::uint64_t>(printed_value(values[k])))
+        << std::hexfloat << values[k];
+  }
 }
 
 TEST(exact_sum, rounds_the_exact_total_once) {
