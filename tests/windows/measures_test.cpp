@@ -43,12 +43,16 @@ TEST(printed_value, equals_the_text_read_back_over_every_range_of_the_matrices) 
     values.push_back(2.0 * random.uniform());                    // distances
     values.push_back(std::ldexp(r, -static_cast<int>(k % 60)));  // towards zero
   }
-  // Values next to the halfway points between two texts, where rounding decides.
-  for (int k = 0; k < 2000; ++k) {
-    double const halfway = (std::floor(random.uniform() * 900000.0) + 100000.5) / 1e6;
-    values.push_back(std::nextafter(halfway, 0.0));
-    values.push_back(halfway);
-    values.push_back(std::nextafter(halfway, 1.0));
+  // Values next to the halfway points between two texts, where rounding decides, in
+  // each decade from 0.001 to 10 and of either sign.
+  for (double const scale : {1e9, 1e8, 1e7, 1e6, 1e5}) {
+    for (int k = 0; k < 2000; ++k) {
+      double const sign = k % 2 == 0 ? 1.0 : -1.0;
+      double const halfway = sign * (std::floor(random.uniform() * 900000.0) + 100000.5) / scale;
+      values.push_back(std::nextafter(halfway, 0.0));
+      values.push_back(halfway);
+      values.push_back(std::nextafter(halfway, 2.0 * halfway));
+    }
   }
   for (double const value : values) {
     double const expected = printed_value_through_text(value);
