@@ -77,53 +77,110 @@ void cross_sums_sse2(const double* x, const double* y, std::size_t stride, std::
 #define PRICE_CORRELATION_AVX 1
 // The same sums four pairs at a time in AVX registers, where the processor has them:
 // the lanes' multiplications and additions are those of SSE2, with no fused
-// multiply-add. A row's last one to three sums take a pair of lanes, or a fourth lane
-// that reads the spare zero after the day; nothing reads or writes past it.
-constexpr std::size_t widest_avx = 12;
-
-template <std::size_t quads, bool pair>
-__attribute__((target("avx"))) void cross_sums_in_avx_registers(const double* x, const double* y,
-                                                                std::size_t stride,
-                                                                std::size_t days,
-                                                                double* sums) noexcept {
-  __m256d acc[quads + 1];
-  __m128d last = _mm_setzero_pd();
-  for (std::size_t v = 0; v < quads; ++v) acc[v] = _mm256_loadu_pd(sums + 4 * v);
-  if constexpr (pair) last = _mm_loadu_pd(sums + 4 * quads);
+// multiply-add. A tile of `rows` rows i, i + 1, ... shares its columns, from column
+// i + 1 + done on, so that each day's values of the columns are loaded once for all its
+// rows and the rows' sums run side by side: a short row on its own would wait on its
+// own additions. Row r of the tile keeps its sums from `sums` + r · (row_stride − 1), one
+// place further back each row, since its own first pair is one column further on; on
+// the first columns its first r lanes pair a series with itself or an earlier one, and
+// their sums fall in the spare room after the row above's last sum, which nothing reads.
+// A row's last one to three sums take a pair of lanes, or a fourth lane that reads the
+// spare zero after the day; nothing reads or writes past it.
+template <std::size_t rows, std::size_t quads, bool pair>
+__attribute__((target("avx"))) void cross_sums_of_tile_avx(const double* x, const double* y,
+                                                           std::size_t stride, std::size_t days,
+                                                           double* sums,
+                                                           std::size_t row_stride) noexcept {
+  __m256d acc[rows][quads + 1];
+  __m128d last[rows];
+  for (std::size_t r = 0; r < rows; ++r) {
+    double const* const row = sums + r * (row_stride - 1);
+    for (std::size_t v = 0; v < quads; ++v) acc[r][v] = _mm256_loadu_pd(row + 4 * v);
+    last[r] = pair ? _mm_loadu_pd(row + 4 * quads) : _mm_setzero_pd();
+  }
   std::ptrdiff_t const back = x - y;
   for (double const* const end = y + days * stride; y != end; y += stride) {
-    __m256d const xt = _mm256_set1_pd(y[back]);
+    __m256d xt[rows];
+    for (std::size_t r = 0; r < rows; ++r)
+      xt[r] = _mm256_set1_pd(y[back + static_cast<std::ptrdiff_t>(r)]);
     for (std::size_t v = 0; v < quads; ++v) {
-      acc[v] = _mm256_add_pd(acc[v], _mm256_mul_pd(xt, _mm256_loadu_pd(y + 4 * v)));
+      __m256d const values = _mm256_loadu_pd(y + 4 * v);
+      for (std::size_t r = 0; r < rows; ++r) {
+        acc[r][v] = _mm256_add_pd(acc[r][v], _mm256_mul_pd(xt[r], values));
+      }
     }
     if constexpr (pair) {
-      last = _mm_add_pd(last, _mm_mul_pd(_mm256_castpd256_pd128(xt), _mm_loadu_pd(y + 4 * quads)));
+      __m128d const values = _mm_loadu_pd(y + 4 * quads);
+      for (std::size_t r = 0; r < rows; ++r) {
+        last[r] = _mm_add_pd(last[r], _mm_mul_pd(_mm256_castpd256_pd128(xt[r]), values));
+      }
     }
   }
-  for (std::size_t v = 0; v < quads; ++v) _mm256_storeu_pd(sums + 4 * v, acc[v]);
-  if constexpr (pair) _mm_storeu_pd(sums + 4 * quads, last);
+  for (std::size_t r = 0; r < rows; ++r) {
+    double* const row = sums + r * (row_stride - 1);
+    for (std::size_t v = 0; v < quads; ++v) _mm256_storeu_pd(row + 4 * v, acc[r][v]);
+    if constexpr (pair) _mm_storeu_pd(row + 4 * quads, last[r]);
+  }
 }
 
-// Up to 4 * widest_avx sums: four to a register, and a last one or two in a pair of lanes.
-template <std::size_t... quads>
-__attribute__((target("avx"))) void cross_sums_in_one_avx_pass(
-    const double* x, const double* y, std::size_t stride, std::size_t days, std::size_t count,
-    double* sums, std::index_sequence<quads...>) noexcept {
+// A tile of `rows` rows over `count` columns: four to a register, and a last one or two
+// in a pair of lanes.
+template <std::size_t rows, std::size_t... quads>
+__attribute__((target("avx"))) void cross_sums_of_tile_avx(const double* x, const double* y,
+                                                           std::size_t stride, std::size_t days,
+                                                           std::size_t count, double* sums,
+                                                           std::size_t row_stride,
+                                                           std::index_sequence<quads...>) noexcept {
   std::size_t const remainder = count % 4;
   std::size_t const full = count / 4 + (remainder == 3 ? 1 : 0);
   bool const pair = remainder == 1 || remainder == 2;
-  ((full == quads ? (pair ? cross_sums_in_avx_registers<quads, true>(x, y, stride, days, sums)
-                          : cross_sums_in_avx_registers<quads, false>(x, y, stride, days, sums))
-                  : void()),
+  ((full == quads
+        ? (pair ? cross_sums_of_tile_avx<rows, quads, true>(x, y, stride, days, sums, row_stride)
+                : cross_sums_of_tile_avx<rows, quads, false>(x, y, stride, days, sums, row_stride))
+        : void()),
    ...);
 }
 
-__attribute__((target("avx"))) void cross_sums_avx(const double* x, const double* y,
-                                                   std::size_t stride, std::size_t days,
-                                                   std::size_t count, double* sums) noexcept {
-  for (std::size_t done = 0; done < count; done += 4 * widest_avx) {
-    cross_sums_in_one_avx_pass(x, y + done, stride, days, std::min(count - done, 4 * widest_avx),
-                               sums + done, std::make_index_sequence<widest_avx + 1>{});
+// Columns a tile of two rows takes in one pass, and of three or four: as many sums as
+// twelve registers hold, with the rows' values and a day's columns in the other four.
+constexpr std::size_t widest_pair_tile = 20;
+constexpr std::size_t widest_tall_tile = 8;
+
+// Every pair's sums over `length` days, in tiles: two rows where a row has more than
+// widest_tall_tile pairs, up to four where they are fewer.
+__attribute__((target("avx"))) void add_cross_sums_avx(const double* days, std::size_t series,
+                                                       std::size_t stride, std::size_t length,
+                                                       table& sums) noexcept {
+  std::size_t const row_stride = sums.columns();
+  for (std::size_t i = 0; i + 1 < series;) {
+    std::size_t const pairs = series - i - 1;
+    std::size_t const rows = pairs > widest_tall_tile ? 2 : std::min<std::size_t>(pairs, 4);
+    std::size_t const columns_a_pass = rows <= 2 ? widest_pair_tile : widest_tall_tile;
+    for (std::size_t done = 0; done < pairs; done += columns_a_pass) {
+      std::size_t const count = std::min(pairs - done, columns_a_pass);
+      double const* const x = days + i;
+      double const* const y = days + i + 1 + done;
+      double* const at = sums[i].data() + done;
+      switch (rows) {
+        case 1:
+          cross_sums_of_tile_avx<1>(x, y, stride, length, count, at, row_stride,
+                                    std::make_index_sequence<widest_pair_tile / 4 + 1>{});
+          break;
+        case 2:
+          cross_sums_of_tile_avx<2>(x, y, stride, length, count, at, row_stride,
+                                    std::make_index_sequence<widest_pair_tile / 4 + 1>{});
+          break;
+        case 3:
+          cross_sums_of_tile_avx<3>(x, y, stride, length, count, at, row_stride,
+                                    std::make_index_sequence<widest_tall_tile / 4 + 1>{});
+          break;
+        default:
+          cross_sums_of_tile_avx<4>(x, y, stride, length, count, at, row_stride,
+                                    std::make_index_sequence<widest_tall_tile / 4 + 1>{});
+          break;
+      }
+    }
+    i += rows;
   }
 }
 
@@ -261,7 +318,7 @@ table correlation_from_sums(const table& sums, std::size_t days, const series_mo
   return correlation_matrix;
 }
 
-template <cross_sums_function sums_of>
+template <auto add_sums>
 table correlation_with(const table& return_table, const series_moments& moments) {
   std::size_t const series = return_table.rows();
   std::size_t const days = return_table.columns();
@@ -275,7 +332,7 @@ table correlation_with(const table& return_table, const series_moments& moments)
   for (std::size_t first = 0; first < days; first += block) {
     std::size_t const length = std::min(block, days - first);
     copy_by_day(return_table, first, length, stride, by_day.get());
-    add_cross_sums<sums_of>(by_day.get(), series, stride, length, sums);
+    add_sums(by_day.get(), series, stride, length, sums);
   }
   return correlation_from_sums(sums, days, moments);
 }
@@ -287,14 +344,13 @@ constexpr std::size_t values_a_block = 32768;
 // The same from returns already day by day, in blocks of as many days as fill
 // values_a_block (a whole window of a few dozen series is one block), or of
 // days_a_block where a day holds more.
-template <cross_sums_function sums_of>
+template <auto add_sums>
 table correlation_by_day_with(const returns_by_day& returns, const series_moments& moments) {
   table sums(returns.series, returns.stride);
   std::size_t const block = std::max(days_a_block, values_a_block / returns.stride);
   for (std::size_t first = 0; first < returns.days; first += block) {
     std::size_t const length = std::min(block, returns.days - first);
-    add_cross_sums<sums_of>(returns.values + first * returns.stride, returns.series, returns.stride,
-                            length, sums);
+    add_sums(returns.values + first * returns.stride, returns.series, returns.stride, length, sums);
   }
   return correlation_from_sums(sums, returns.days, moments);
 }
@@ -389,9 +445,9 @@ __attribute__((target("avx"))) void moment_sums_avx(const double* day, std::size
 
 table compute_correlation(const table& return_table, const series_moments& moments) {
 #if defined(PRICE_CORRELATION_AVX)
-  if (has_avx()) return correlation_with<cross_sums_avx>(return_table, moments);
+  if (has_avx()) return correlation_with<add_cross_sums_avx>(return_table, moments);
 #endif
-  return correlation_with<cross_sums>(return_table, moments);
+  return correlation_with<add_cross_sums<cross_sums>>(return_table, moments);
 }
 
 table returns_by_day_table(const table& return_table) {
@@ -432,19 +488,19 @@ series_moments compute_moments(const returns_by_day& returns) {
 
 table compute_correlation(const returns_by_day& returns, const series_moments& moments) {
 #if defined(PRICE_CORRELATION_AVX)
-  if (has_avx()) return correlation_by_day_with<cross_sums_avx>(returns, moments);
+  if (has_avx()) return correlation_by_day_with<add_cross_sums_avx>(returns, moments);
 #endif
-  return correlation_by_day_with<cross_sums>(returns, moments);
+  return correlation_by_day_with<add_cross_sums<cross_sums>>(returns, moments);
 }
 
 namespace correlation_paths {
 
 table compiled(const table& return_table, const series_moments& moments) {
-  return correlation_with<cross_sums>(return_table, moments);
+  return correlation_with<add_cross_sums<cross_sums>>(return_table, moments);
 }
 
 table portable(const table& return_table, const series_moments& moments) {
-  return correlation_with<cross_sums_portable>(return_table, moments);
+  return correlation_with<add_cross_sums<cross_sums_portable>>(return_table, moments);
 }
 
 }  // namespace correlation_paths

@@ -152,11 +152,16 @@ TEST(correlation, agrees_with_two_pass_deviations_in_extended_precision) {
 // x86 builds sum two pairs at a time in SSE2 registers, and four at a time in AVX ones
 // where the processor has them; every other build runs the portable loop. All must give
 // the same bits, for any number of series (the SSE2 sums go in blocks of up to 20 pairs,
-// the AVX ones of up to 48, a row's last one to three in a pair of lanes or a fourth
-// lane) and with non-finite returns among them.
+// the AVX ones in tiles of one to four rows over up to 8 or 20 pairs, whose first lanes
+// on the lower rows are spare, a row's last one to three in a pair of lanes or a fourth
+// lane: every series count up to 45 meets each shape) and with non-finite returns among
+// them.
 TEST(correlation, sse2_and_avx_sums_give_the_bits_of_the_portable_loop) {
 #if defined(__SSE2__)
-  for (std::size_t const series : {2U, 3U, 4U, 5U, 20U, 22U, 41U, 50U, 53U}) {
+  std::vector<std::size_t> counts;
+  for (std::size_t series = 2; series <= 45; ++series) counts.push_back(series);
+  counts.insert(counts.end(), {50U, 53U});
+  for (std::size_t const series : counts) {
     for (std::uint32_t const seed : {21U, 22U}) {
       table returns = random_returns(seed, series);
       returns[series - 1][7] = std::numeric_limits<double>::infinity();
