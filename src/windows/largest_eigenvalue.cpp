@@ -146,24 +146,22 @@ void overlaps(const double* w, const double* basis, std::size_t count, std::size
   for (; k < count; ++k) out[k] = dot(w, basis + k * n, n);
 }
 
-// w[i] −= overlap[k] · q_k[i] for k from 0 to count − 1, in that order for each i; the
-// w[i] are independent, two lanes at a time where SSE2 is.
+// w[i] −= overlap[k] · q_k[i] for k from 0 to count − 1, in that order for each i: a
+// vector q_k at a time, so that the w[i], which are independent, are brought down side
+// by side instead of each waiting on its own chain of subtractions.
 void subtract_projections(double* w, const double* basis, const double* overlap, std::size_t count,
                           std::size_t n) noexcept {
-  std::size_t i = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    double const* const q = basis + k * n;
+    std::size_t i = 0;
 #if defined(__SSE2__)
-  for (; i + 2 <= n; i += 2) {
-    __m128d sum = _mm_loadu_pd(w + i);
-    for (std::size_t k = 0; k < count; ++k) {
-      sum = _mm_sub_pd(sum, _mm_mul_pd(_mm_set1_pd(overlap[k]), _mm_loadu_pd(basis + k * n + i)));
+    __m128d const factor = _mm_set1_pd(overlap[k]);
+    for (; i + 2 <= n; i += 2) {
+      _mm_storeu_pd(w + i,
+                    _mm_sub_pd(_mm_loadu_pd(w + i), _mm_mul_pd(factor, _mm_loadu_pd(q + i))));
     }
-    _mm_storeu_pd(w + i, sum);
-  }
 #endif
-  for (; i < n; ++i) {
-    double sum = w[i];
-    for (std::size_t k = 0; k < count; ++k) sum -= overlap[k] * basis[k * n + i];
-    w[i] = sum;
+    for (; i < n; ++i) w[i] -= overlap[k] * q[i];
   }
 }
 

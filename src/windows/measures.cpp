@@ -7,6 +7,7 @@
 #include "windows/measures.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -19,45 +20,62 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// Where a link stands in the order the tree takes links: by the distance as printed,
-// then by the pair; a distance that is not finite comes after every finite one, by the
-// pair alone. The order is strict and total, so the minimum spanning tree is unique:
-// Prim's method finds the same links as Kruskal's taking them in this order.
-struct link_key {
-  double printed;      // the distance as printed; +inf where it is not finite
-  std::uint64_t pair;  // a · n + b for the pair a < b, which orders pairs as (a, b) do
-};
-
-inline bool comes_before(const link_key& x, const link_key& y) noexcept {
-  return x.printed < y.printed || (x.printed == y.printed && x.pair < y.pair);
-}
+// The order the tree takes links in: by the distance as printed, then by the pair
+// (a · n + b for the pair a < b, which orders pairs as (a, b) do); a distance that is not
+// finite is +inf, after every finite one, by the pair alone. The order is strict and
+// total, so the minimum spanning tree is unique: Prim's method finds the same links as
+// Kruskal's taking them in this order.
 
 // The tree of the n series from the printed distances (n × n, both halves, +inf where
-// not finite).
+// not finite). The series not yet joined stay packed at the front of three arrays, each
+// with its nearest link to the tree, so that each choice and each update is one pass.
+// A distance is never negative, so its bits order as the distances do, and the order of
+// links is one of integers, which the passes take without a branch on the data.
 std::vector<tree_link> minimum_spanning_tree(const std::vector<double>& printed, std::size_t n) {
   std::vector<tree_link> links;
   links.reserve(n == 0 ? 0 : n - 1);
-  // A thread's windows share the room, the same size every time.
-  thread_local std::vector<unsigned char> joined;
-  thread_local std::vector<link_key> best;
-  joined.assign(n, 0);
-  best.resize(n);
   if (n == 0) return links;
-  joined[0] = 1;
-  for (std::size_t v = 1; v < n; ++v) best[v] = {printed[v], v};
-  for (std::size_t added = 1; added < n; ++added) {
-    std::size_t next = n;
-    for (std::size_t v = 0; v < n; ++v) {
-      if (joined[v] == 0 && (next == n || comes_before(best[v], best[next]))) next = v;
+  // A thread's windows share the room, the same size every time.
+  thread_local std::vector<std::size_t> series;
+  thread_local std::vector<std::uint64_t> nearest;
+  thread_local std::vector<std::uint64_t> pair;
+  series.resize(n);
+  nearest.resize(n);
+  pair.resize(n);
+  auto const before = [](std::uint64_t d, std::uint64_t p, std::uint64_t e, std::uint64_t q) {
+    return (d < e) | ((d == e) & (p < q));
+  };
+  std::size_t left = n - 1;
+  for (std::size_t k = 0; k < left; ++k) {
+    series[k] = k + 1;
+    nearest[k] = std::bit_cast<std::uint64_t>(printed[k + 1]);
+    pair[k] = k + 1;
+  }
+  while (left > 0) {
+    std::size_t pick = 0;
+    std::uint64_t pick_nearest = nearest[0];
+    std::uint64_t pick_pair = pair[0];
+    for (std::size_t k = 1; k < left; ++k) {
+      bool const closer = before(nearest[k], pair[k], pick_nearest, pick_pair);
+      pick = closer ? k : pick;
+      pick_nearest = closer ? nearest[k] : pick_nearest;
+      pick_pair = closer ? pair[k] : pick_pair;
     }
-    joined[next] = 1;
-    links.push_back({static_cast<std::uint32_t>(best[next].pair / n),
-                     static_cast<std::uint32_t>(best[next].pair % n)});
+    std::size_t const next = series[pick];
+    links.push_back(
+        {static_cast<std::uint32_t>(pick_pair / n), static_cast<std::uint32_t>(pick_pair % n)});
+    --left;
+    series[pick] = series[left];
+    nearest[pick] = nearest[left];
+    pair[pick] = pair[left];
     double const* const row = printed.data() + next * n;
-    for (std::size_t v = 0; v < n; ++v) {
-      if (joined[v] != 0) continue;
-      link_key const candidate{row[v], v < next ? v * n + next : next * n + v};
-      if (comes_before(candidate, best[v])) best[v] = candidate;
+    for (std::size_t k = 0; k < left; ++k) {
+      std::size_t const v = series[k];
+      std::uint64_t const d = std::bit_cast<std::uint64_t>(row[v]);
+      std::uint64_t const p = std::min(v, next) * n + std::max(v, next);
+      bool const closer = before(d, p, nearest[k], pair[k]);
+      nearest[k] = closer ? d : nearest[k];
+      pair[k] = closer ? p : pair[k];
     }
   }
   std::sort(links.begin(), links.end());
