@@ -173,29 +173,54 @@ struct tridiagonal {
   std::vector<double> beta_squared;
 };
 
-// At x: how many eigenvalues of the tridiagonal matrix lie below x, from the signs of
-// its Sturm sequence, and the derivative of ln |det(T − x)|, the sum of 1 / (x − λ) with
-// a minus sign, from the same ratios; one division a row.
+// At x: how many eigenvalues of the tridiagonal matrix lie below x, and the derivative
+// of ln |det(T − x)|, the sum of 1 / (x − λ) with a minus sign. Both come from the
+// leading minors p_i of T − x, by their three-term recurrence, and their derivatives in
+// x: an eigenvalue lies below x for each minor whose sign differs from the one before,
+// a minor of exactly 0 taking the sign opposite to the one before (as the next minor
+// then has). Multiplications, not the divisions of the minors' ratios, so that each
+// row waits on a product and a difference only; the minors are scaled by a power of 2
+// where they grow or shrink far, which moves no sign and no ratio.
 struct sturm_point {
   std::size_t below;
   double log_slope;
 };
 
 sturm_point sturm_at(const tridiagonal& t, double x) noexcept {
-  std::size_t count = 0;
-  double inverse = 0.0;  // 1 / the ratio of successive leading minors of T − x
-  double slope = 0.0;    // the ratio's derivative in x
-  double sum = 0.0;
-  for (std::size_t i = 0; i < t.alpha.size(); ++i) {
-    double const b2 = i == 0 ? 0.0 : t.beta_squared[i - 1];
-    double d = t.alpha[i] - x - b2 * inverse;
-    slope = -1.0 + b2 * slope * (inverse * inverse);
-    if (d == 0.0) d = -std::numeric_limits<double>::min();
-    if (d < 0.0) ++count;
-    inverse = 1.0 / d;
-    sum += slope * inverse;
+  constexpr double huge = 0x1p400;
+  constexpr double tiny = 0x1p-400;
+  double before = 1.0;  // p_{i−1}, the empty minor first
+  double minor = t.alpha[0] - x;
+  double slope_before = 0.0;
+  double slope = -1.0;
+  bool negative = minor < 0.0 || minor == 0.0;
+  std::size_t count = negative ? 1 : 0;
+  for (std::size_t i = 1; i < t.alpha.size(); ++i) {
+    double const b2 = t.beta_squared[i - 1];
+    double const diagonal = t.alpha[i] - x;
+    double const next = diagonal * minor - b2 * before;
+    double const next_slope = diagonal * slope - (minor + b2 * slope_before);
+    before = minor;
+    slope_before = slope;
+    minor = next;
+    slope = next_slope;
+    bool const sign_change = next == 0.0 || (next < 0.0) != negative;
+    negative = sign_change ? !negative : negative;
+    count += sign_change ? 1 : 0;
+    double const size = std::max(std::fabs(minor), std::fabs(slope));
+    if (size > huge) {
+      minor *= tiny;
+      before *= tiny;
+      slope *= tiny;
+      slope_before *= tiny;
+    } else if (size < tiny && std::max(std::fabs(before), std::fabs(slope_before)) < tiny) {
+      minor *= huge;
+      before *= huge;
+      slope *= huge;
+      slope_before *= huge;
+    }
   }
-  return {count, sum};
+  return {count, slope / minor};
 }
 
 // The largest eigenvalue of the tridiagonal matrix, at least `at_least` where that is
