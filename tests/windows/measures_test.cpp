@@ -171,9 +171,17 @@ TEST(largest_eigenvalue, finds_it_to_eleven_digits_also_beside_a_close_second) {
   market[17] = 60.0;
   std::vector<double> close = noise;
   close[5] = 1.8001;  // the top of the noise, 0.0001 above its neighbour
-  std::vector<double> const rows_of[] = {{1.5, 0.5}, {3.0, 3.0, 1.0}, market, close, noise};
-  char const* const whys[] = {"two series", "a repeated top eigenvalue", "a market mode",
-                              "a gap of 0.0001 in 1.8", "only noise"};
+  // The close gap takes Lanczos many steps, whose tridiagonal's minors leave the range of
+  // a double unless they are scaled: at a million times the size, and at a millionth.
+  std::vector<double> large = close;
+  std::vector<double> small = close;
+  for (double& value : large) value *= 1e6;
+  for (double& value : small) value /= 1e6;
+  std::vector<double> const rows_of[] = {{1.5, 0.5}, {3.0, 3.0, 1.0}, market, close,
+                                         noise,      large,           small};
+  char const* const whys[] = {
+      "two series", "a repeated top eigenvalue", "a market mode",    "a gap of 0.0001 in 1.8",
+      "only noise", "the gap at 1.8e6",          "the gap at 1.8e-6"};
   for (std::size_t r = 0; r < std::size(rows_of); ++r) {
     SCOPED_TRACE(whys[r]);
     std::vector<double> const& values = rows_of[r];
