@@ -141,12 +141,13 @@ __attribute__((target("avx"))) void cross_sums_of_tile_avx(const double* x, cons
    ...);
 }
 
-// Columns a tile of two rows takes in one pass, and of three or four: as many sums as
-// twelve registers hold, with the rows' values and a day's columns in the other four.
-constexpr std::size_t widest_pair_tile = 20;
+// Columns a tile takes in one pass: sixteen for three rows, eight for four, as many
+// sums as twelve registers hold, with the rows' values and a day's columns in the
+// other four.
+constexpr std::size_t widest_wide_tile = 16;
 constexpr std::size_t widest_tall_tile = 8;
 
-// Every pair's sums over `length` days, in tiles: two rows where a row has more than
+// Every pair's sums over `length` days, in tiles: three rows where a row has more than
 // widest_tall_tile pairs, up to four where they are fewer.
 __attribute__((target("avx"))) void add_cross_sums_avx(const double* days, std::size_t series,
                                                        std::size_t stride, std::size_t length,
@@ -154,8 +155,9 @@ __attribute__((target("avx"))) void add_cross_sums_avx(const double* days, std::
   std::size_t const row_stride = sums.columns();
   for (std::size_t i = 0; i + 1 < series;) {
     std::size_t const pairs = series - i - 1;
-    std::size_t const rows = pairs > widest_tall_tile ? 2 : std::min<std::size_t>(pairs, 4);
-    std::size_t const columns_a_pass = rows <= 2 ? widest_pair_tile : widest_tall_tile;
+    bool const wide = pairs > widest_tall_tile;
+    std::size_t const rows = wide ? 3 : std::min<std::size_t>(pairs, 4);
+    std::size_t const columns_a_pass = wide ? widest_wide_tile : widest_tall_tile;
     for (std::size_t done = 0; done < pairs; done += columns_a_pass) {
       std::size_t const count = std::min(pairs - done, columns_a_pass);
       double const* const x = days + i;
@@ -164,15 +166,15 @@ __attribute__((target("avx"))) void add_cross_sums_avx(const double* days, std::
       switch (rows) {
         case 1:
           cross_sums_of_tile_avx<1>(x, y, stride, length, count, at, row_stride,
-                                    std::make_index_sequence<widest_pair_tile / 4 + 1>{});
+                                    std::make_index_sequence<widest_tall_tile / 4 + 1>{});
           break;
         case 2:
           cross_sums_of_tile_avx<2>(x, y, stride, length, count, at, row_stride,
-                                    std::make_index_sequence<widest_pair_tile / 4 + 1>{});
+                                    std::make_index_sequence<widest_tall_tile / 4 + 1>{});
           break;
         case 3:
           cross_sums_of_tile_avx<3>(x, y, stride, length, count, at, row_stride,
-                                    std::make_index_sequence<widest_tall_tile / 4 + 1>{});
+                                    std::make_index_sequence<widest_wide_tile / 4 + 1>{});
           break;
         default:
           cross_sums_of_tile_avx<4>(x, y, stride, length, count, at, row_stride,
@@ -337,12 +339,12 @@ table correlation_with(const table& return_table, const series_moments& moments)
   return correlation_from_sums(sums, days, moments);
 }
 
-// Values a block of days read in place holds: 256 KiB, which stay in the processor's
-// caches while each row's sums pass over them.
-constexpr std::size_t values_a_block = 32768;
+// Values a block of days read in place holds: 32 KiB, which stay in the processor's
+// first cache while every tile's sums pass over them (a year of 20 series would not).
+constexpr std::size_t values_a_block = 4096;
 
 // The same from returns already day by day, in blocks of as many days as fill
-// values_a_block (a whole window of a few dozen series is one block), or of
+// values_a_block (a whole window of a dozen series is one block), or of
 // days_a_block where a day holds more.
 template <auto add_sums>
 table correlation_by_day_with(const returns_by_day& returns, const series_moments& moments) {

@@ -119,49 +119,70 @@ double largest_magnitude(std::span<const double> values) noexcept {
   return scale;
 }
 
-// The overlaps of w with the first `count` vectors of the basis (n values each), each
-// summed in order; four sums share a pass, so that they run side by side instead of
-// one waiting for the other.
+// The overlaps of w with `sums` vectors from q on (n values each), each summed in order,
+// side by side instead of one waiting for the other.
+template <std::size_t sums>
+void overlaps_side_by_side(const double* w, const double* q, std::size_t n, double* out) noexcept {
+  double total[sums] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    double const wi = w[i];
+    for (std::size_t k = 0; k < sums; ++k) total[k] += wi * q[k * n + i];
+  }
+  for (std::size_t k = 0; k < sums; ++k) out[k] = total[k];
+}
+
+// The overlaps of w with the first `count` vectors of the basis: four at a time, then the
+// last one to three together.
 void overlaps(const double* w, const double* basis, std::size_t count, std::size_t n,
               double* out) noexcept {
   std::size_t k = 0;
-  for (; k + 4 <= count; k += 4) {
-    double const* const q = basis + k * n;
-    double s0 = 0.0;
-    double s1 = 0.0;
-    double s2 = 0.0;
-    double s3 = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-      double const wi = w[i];
-      s0 += wi * q[i];
-      s1 += wi * q[n + i];
-      s2 += wi * q[2 * n + i];
-      s3 += wi * q[3 * n + i];
-    }
-    out[k] = s0;
-    out[k + 1] = s1;
-    out[k + 2] = s2;
-    out[k + 3] = s3;
+  for (; k + 4 <= count; k += 4) overlaps_side_by_side<4>(w, basis + k * n, n, out + k);
+  switch (count - k) {
+    case 3:
+      overlaps_side_by_side<3>(w, basis + k * n, n, out + k);
+      break;
+    case 2:
+      overlaps_side_by_side<2>(w, basis + k * n, n, out + k);
+      break;
+    case 1:
+      overlaps_side_by_side<1>(w, basis + k * n, n, out + k);
+      break;
+    default:
+      break;
   }
-  for (; k < count; ++k) out[k] = dot(w, basis + k * n, n);
 }
 
-// w[i] −= overlap[k] · q_k[i] for k from 0 to count − 1, in that order for each i: a
-// vector q_k at a time, so that the w[i], which are independent, are brought down side
-// by side instead of each waiting on its own chain of subtractions.
+// w[i] −= overlap[k] · q_k[i] for k from 0 to count − 1, in that order for each i: eight
+// w[i] at a time stay in registers over every k, their chains of subtractions side by
+// side, where SSE2 is.
 void subtract_projections(double* w, const double* basis, const double* overlap, std::size_t count,
                           std::size_t n) noexcept {
-  for (std::size_t k = 0; k < count; ++k) {
-    double const* const q = basis + k * n;
-    std::size_t i = 0;
+  std::size_t i = 0;
 #if defined(__SSE2__)
-    __m128d const factor = _mm_set1_pd(overlap[k]);
-    for (; i + 2 <= n; i += 2) {
-      _mm_storeu_pd(w + i,
-                    _mm_sub_pd(_mm_loadu_pd(w + i), _mm_mul_pd(factor, _mm_loadu_pd(q + i))));
+  for (; i + 8 <= n; i += 8) {
+    __m128d sum[4];
+    for (std::size_t v = 0; v < 4; ++v) sum[v] = _mm_loadu_pd(w + i + 2 * v);
+    for (std::size_t k = 0; k < count; ++k) {
+      __m128d const factor = _mm_set1_pd(overlap[k]);
+      double const* const q = basis + k * n + i;
+      for (std::size_t v = 0; v < 4; ++v) {
+        sum[v] = _mm_sub_pd(sum[v], _mm_mul_pd(factor, _mm_loadu_pd(q + 2 * v)));
+      }
     }
+    for (std::size_t v = 0; v < 4; ++v) _mm_storeu_pd(w + i + 2 * v, sum[v]);
+  }
+  for (; i + 2 <= n; i += 2) {
+    __m128d sum = _mm_loadu_pd(w + i);
+    for (std::size_t k = 0; k < count; ++k) {
+      sum = _mm_sub_pd(sum, _mm_mul_pd(_mm_set1_pd(overlap[k]), _mm_loadu_pd(basis + k * n + i)));
+    }
+    _mm_storeu_pd(w + i, sum);
+  }
 #endif
-    for (; i < n; ++i) w[i] -= overlap[k] * q[i];
+  for (; i < n; ++i) {
+    double sum = w[i];
+    for (std::size_t k = 0; k < count; ++k) sum -= overlap[k] * basis[k * n + i];
+    w[i] = sum;
   }
 }
 
@@ -329,14 +350,14 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
   for (std::size_t j = 0; j < most_steps; ++j) {
     double const* const q = basis.data() + j * n;
     product(matrix.data(), q, w.data(), n);
-    t.alpha.push_back(dot(w.data(), q, n));
     // Against every earlier vector, twice, each time all overlaps from the same w
     // (classical Gram-Schmidt, whose second pass makes it as good as one at a time):
     // rounding would otherwise bring back the directions already found and repeat their
-    // eigenvalues.
+    // eigenvalues. The first pass's overlap with q itself is the new diagonal value.
     overlap.resize(j + 1);
     for (int pass = 0; pass < 2; ++pass) {
       overlaps(w.data(), basis.data(), j + 1, n, overlap.data());
+      if (pass == 0) t.alpha.push_back(overlap[j]);
       subtract_projections(w.data(), basis.data(), overlap.data(), j + 1, n);
     }
     double const previous = theta;

@@ -152,7 +152,7 @@ TEST(correlation, agrees_with_two_pass_deviations_in_extended_precision) {
 // x86 builds sum two pairs at a time in SSE2 registers, and four at a time in AVX ones
 // where the processor has them; every other build runs the portable loop. All must give
 // the same bits, for any number of series (the SSE2 sums go in blocks of up to 20 pairs,
-// the AVX ones in tiles of one to four rows over up to 8 or 20 pairs, whose first lanes
+// the AVX ones in tiles of one to four rows over up to 16 or 8 pairs, whose first lanes
 // on the lower rows are spare, a row's last one to three in a pair of lanes or a fourth
 // lane: every series count up to 45 meets each shape) and with non-finite returns among
 // them.
