@@ -94,12 +94,28 @@ std::string run_engine(const engine_options& options) {
   std::string problem;
   std::optional<std::string> const text = read_whole(history_path, problem);
   if (!text) return problem;
-  history_reading reading = read_history(*text, history_path);
+  // Every return of the history, once, day by day (each window is then a view of its own
+  // days), taken by the threads that read the prices while they are in their caches.
+  std::size_t const w = options.window;
+  std::optional<table> returns_by_day;
+  history_work const take_returns{
+      [&](const history& read) {
+        if (w >= 2 && read.dates.size() >= w + 1) {
+          returns_by_day.emplace(read.dates.size() - 1, read.names.size() + 1);
+        }
+      },
+      [&](const history& read, std::size_t first_day, std::size_t end_day) {
+        if (!returns_by_day) return;
+        // The return into day d + 1 is the last that day d's prices give.
+        write_log_returns_by_day(read.prices_by_day(), read.names.size(), first_day,
+                                 std::min(end_day, returns_by_day->rows()), *returns_by_day);
+      }};
+  history_reading reading = read_history(*text, history_path, options.threads, take_returns);
   if (!reading.found) return reading.problem;
   history& whole = *reading.found;
+  whole.prices.reset();
   std::size_t const series = whole.names.size();
   std::size_t const days = whole.dates.size();
-  std::size_t const w = options.window;
   if (w < 2) return "--window " + std::to_string(w) + ": a window needs 2 returns or more";
   if (days < w + 1) {
     return history_path + ": holds " + std::to_string(days) + " dates; a window of " +
@@ -117,10 +133,7 @@ std::string run_engine(const engine_options& options) {
     last = *until;
   }
 
-  // Every return of the history, once, then day by day: each window is a view of its
-  // own days.
-  table const by_day = compute_log_returns_by_day(whole.price_table);
-  whole.price_table = table(0, 0);
+  table const by_day = std::move(*returns_by_day);
   int const exponent_digits = exponent_digits_from_environment();
   staged_files outputs{directory};
 
