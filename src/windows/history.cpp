@@ -4,6 +4,7 @@
 #include "windows/history.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 
@@ -206,69 +207,85 @@ history_reading read_history(std::string_view text, std::string_view file_name, 
     whole.names.emplace_back(header[s]);
   }
 
-  // The lines of prices in parts of the text, each part from a line's start; below some
-  // tens of KiB a part is not worth a thread of its own.
+  // The lines of prices in parts of the text, each from a line's start, which the threads
+  // take one by one: more parts than threads, so that threads that start late take fewer;
+  // below some tens of KiB a part is not worth handing over.
   constexpr std::size_t smallest_part = 32 * 1024;
   std::size_t const body = text.size() - at;
-  auto const parts = static_cast<unsigned>(
-      std::clamp<std::size_t>(body / smallest_part, 1, std::max(threads, 1U)));
-  std::vector<text_part> pieces(parts);
-  for (unsigned k = 0; k < parts; ++k) {
+  std::size_t const most_parts = threads <= 1 ? 1 : std::size_t{4} * threads;
+  std::size_t const parts = std::clamp<std::size_t>(body / smallest_part, 1, most_parts);
+  std::vector<text_part> pieces;
+  pieces.reserve(parts);
+  for (std::size_t k = 0; k < parts; ++k) {
     std::size_t begin = at;
     if (k > 0) {
       // The first line that starts at or after the part's share of the bytes.
       std::size_t const share = at + body / parts * k + body % parts * k / parts;
       std::size_t const end_of_line = text.find('\n', share - 1);
       begin = end_of_line == std::string_view::npos ? text.size() : end_of_line + 1;
+      // A line longer than a part's share: the part starts with the next.
+      if (begin == pieces.back().begin || begin == text.size()) continue;
     }
-    pieces[k].begin = begin;
-    if (k > 0) pieces[k - 1].end = begin;
+    text_part& piece = pieces.emplace_back();
+    piece.begin = begin;
+    piece.end = text.size();
+    if (k > 0) pieces[pieces.size() - 2].end = begin;
   }
-  pieces[parts - 1].end = text.size();
+  std::size_t days = 0;
+  for (text_part& piece : pieces) {
+    piece.first_day = days;
+    piece.lines = static_cast<std::size_t>(
+        std::count(text.begin() + static_cast<std::ptrdiff_t>(piece.begin),
+                   text.begin() + static_cast<std::ptrdiff_t>(piece.end), '\n'));
+    days += piece.lines;
+  }
+  if (text.size() > at && text.back() != '\n') {
+    ++pieces.back().lines;
+    ++days;
+  }
 
   // A line that holds its date and prices takes 10 + 2 · series bytes or more: where the
   // lines cannot all do so, some line is refused, and the parts only look for it rather
   // than make room for lines that cannot all be there.
-  bool stores = false;
-  bool accepted = false;
-  meeting_point meeting{parts};
-  auto const read_part = [&](unsigned k) {
-    text_part& piece = pieces[k];
-    piece.lines = static_cast<std::size_t>(
-        std::count(text.begin() + static_cast<std::ptrdiff_t>(piece.begin),
-                   text.begin() + static_cast<std::ptrdiff_t>(piece.end), '\n'));
-    if (piece.end == text.size() && piece.end > piece.begin && text.back() != '\n') ++piece.lines;
-    meeting.wait();
-    if (k == 0) {
-      std::size_t days = 0;
-      for (text_part& each : pieces) {
-        each.first_day = days;
-        days += each.lines;
+  bool const stores = days <= body / (10 + 2 * series);
+  if (stores) {
+    whole.dates.resize(days);
+    // Left unset: the thread that reads a day writes its prices first.
+    whole.prices.reset(new double[days * series]);
+    if (work.sized) work.sized(days, series);
+  }
+  // The days on either side of a border between two parts, once both parts are read.
+  std::vector<std::atomic<unsigned>> borders_read(pieces.size());
+  std::atomic<std::size_t> next_part{0};
+  std::atomic<std::size_t> first_refused{pieces.size()};
+  auto const worker = [&] {
+    for (;;) {
+      std::size_t const k = next_part.fetch_add(1);
+      // Parts after a refused one need not be read: the earlier refusal is the one said.
+      if (k >= pieces.size() || k > first_refused.load()) return;
+      text_part& piece = pieces[k];
+      read_lines(text, piece, whole, stores, where);
+      if (!piece.problem.empty()) {
+        std::size_t earlier = first_refused.load();
+        while (k < earlier && !first_refused.compare_exchange_weak(earlier, k)) {
+        }
+        continue;
       }
-      stores = days <= body / (10 + 2 * series);
-      if (stores) {
-        whole.dates.resize(days);
-        // Left unset: each part's thread writes its own days' prices first.
-        whole.prices.reset(new double[days * series]);
+      if (!stores || !work.days_read) continue;
+      std::size_t const end_day = piece.first_day + piece.lines;
+      work.days_read(whole, piece.first_day, end_day);
+      if (k > 0 && borders_read[k - 1].fetch_add(1) == 1) {
+        work.days_read(whole, piece.first_day - 1, piece.first_day + 1);
+      }
+      if (k + 1 < pieces.size() && borders_read[k].fetch_add(1) == 1) {
+        work.days_read(whole, end_day - 1, end_day + 1);
       }
     }
-    meeting.wait();
-    read_lines(text, piece, whole, stores, where);
-    meeting.wait();
-    if (k == 0) {
-      accepted = std::all_of(pieces.begin(), pieces.end(),
-                             [](const text_part& each) { return each.problem.empty(); });
-      if (accepted && work.accepted) work.accepted(whole);
-    }
-    meeting.wait();
-    if (accepted && work.part) work.part(whole, piece.first_day, piece.first_day + piece.lines);
   };
-  run_parts(parts, read_part);
-  if (!accepted) {
-    // The first refusal in the file's order: that of the earliest part that has one.
-    for (text_part const& piece : pieces) {
-      if (!piece.problem.empty()) return {std::nullopt, piece.problem};
-    }
+  run_on_threads(threads, worker, [&] { return next_part.load() < pieces.size(); });
+  // The first refusal in the file's order: that of the earliest part that has one.
+  for (text_part const& piece : pieces) {
+    if (!piece.problem.empty()) return {std::nullopt, piece.problem};
   }
   return {std::move(whole), {}};
 }

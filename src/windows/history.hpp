@@ -28,13 +28,16 @@ struct history {
 };
 
 /// Work on the history's days by the threads that read them, while the days are still in
-/// their caches; either may be empty. Neither is called for a text that is refused.
+/// their caches; either may be empty, and calls may come for a text that a later line
+/// then refuses. Neither is called where some line is sure to be refused.
 struct history_work {
-  /// Once the whole text is read and accepted, on one thread, the others waiting.
-  std::function<void(const history&)> accepted;
-  /// Then on each reading thread, with the days it read: first_day to end_day − 1. The
-  /// parts' days are disjoint and cover the history; every day's prices are in place.
-  std::function<void(const history&, std::size_t first_day, std::size_t end_day)> part;
+  /// Once the lines are counted, before any is read, on one thread: the count of dates
+  /// and series that the history has if its text is accepted.
+  std::function<void(std::size_t dates, std::size_t series)> sized;
+  /// With consecutive days first_day to end_day − 1 once they are read, their dates and
+  /// prices in place, on the thread that read the last of them. Each pair of consecutive
+  /// days comes in one call, and calls may run at once.
+  std::function<void(const history&, std::size_t first_day, std::size_t end_day)> days_read;
 };
 
 /// The history, or the one line that says why the text is none.

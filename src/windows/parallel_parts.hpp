@@ -1,55 +1,39 @@
 // SPDX-License-Identifier: MIT
-// One job cut into a few parts that run side by side, each on a thread of its own, and
-// meet between their steps.
+// One job's parts taken by a few threads, which start one another while the first works.
 #pragma once
 
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
+#include <system_error>
 #include <thread>
-#include <vector>
 
 namespace price_correlation {
+namespace detail {
 
-/// Where the parts of a job wait for each other between two steps: wait() returns once
-/// every one of `parts` parts has called it as often. What a part wrote before it waits,
-/// the others may read after.
-class meeting_point {
- public:
-  explicit meeting_point(unsigned parts) noexcept : parts_{parts} {}
-
-  void wait() {
-    if (parts_ <= 1) return;
-    std::unique_lock lock{mutex_};
-    std::uint64_t const round = round_;
-    if (++arrived_ == parts_) {
-      arrived_ = 0;
-      ++round_;
-      lock.unlock();
-      everyone_here_.notify_all();
-      return;
+// Each link of the chain starts the next one, then works: the threads come up side by
+// side with the work rather than one after another before it.
+template <typename Worker, typename Wanted>
+void work_and_start_next(unsigned others, const Worker& worker, const Wanted& wanted) {
+  std::thread next;
+  if (others > 0 && wanted()) {
+    try {
+      next = std::thread(
+          [others, &worker, &wanted] { work_and_start_next(others - 1, worker, wanted); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the threads there are do the work.
     }
-    everyone_here_.wait(lock, [&] { return round_ != round; });
   }
+  worker();
+  if (next.joinable()) next.join();
+}
 
- private:
-  std::mutex mutex_;
-  std::condition_variable everyone_here_;
-  unsigned parts_;
-  unsigned arrived_ = 0;
-  std::uint64_t round_ = 0;
-};
+}  // namespace detail
 
-/// Runs part(k) for k from 0 to parts − 1: part 0 on the calling thread, each other on a
-/// thread of its own; returns once every part has. One part starts no thread at all.
-/// part must not throw.
-template <typename Part>
-void run_parts(unsigned parts, const Part& part) {
-  std::vector<std::thread> others;
-  if (parts > 1) others.reserve(parts - 1);
-  for (unsigned k = 1; k < parts; ++k) others.emplace_back([&part, k] { part(k); });
-  part(0U);
-  for (std::thread& other : others) other.join();
+/// Runs worker() on the calling thread and on up to threads − 1 others, and returns once
+/// every one has ended; worker takes parts of the job until none is left, and must not
+/// throw. A thread can take some hundreds of µs to start, so each starts the next, and
+/// only while wanted() says that parts are left. One thread starts no other.
+template <typename Worker, typename Wanted>
+void run_on_threads(unsigned threads, const Worker& worker, const Wanted& wanted) {
+  detail::work_and_start_next(threads > 1 ? threads - 1 : 0, worker, wanted);
 }
 
 }  // namespace price_correlation

@@ -277,13 +277,13 @@ TEST_F(windows_run, other_sizes_equal_a_day_order_reference) {
   }
 }
 
-// Where the engine reads a history in parts, each on a thread of its own: parts of 32 KiB
-// or more, as many as the threads, each from the first line that starts at or after its
+// Where the engine reads a history in parts, which its threads take one by one: parts of
+// 32 KiB or more, up to 4 a thread, each from the first line that starts at or after its
 // share of the lines' bytes. The byte offsets of the parts' first lines but the first's.
 std::vector<std::size_t> part_starts(const std::string& text, std::size_t threads) {
   std::size_t const lines_start = text.find('\n') + 1;
   std::size_t const body = text.size() - lines_start;
-  std::size_t const parts = std::clamp<std::size_t>(body / (32 * 1024), 1, threads);
+  std::size_t const parts = std::clamp<std::size_t>(body / (32 * 1024), 1, 4 * threads);
   std::vector<std::size_t> starts;
   for (std::size_t k = 1; k < parts; ++k) {
     std::size_t const share = lines_start + body * k / parts;
@@ -293,9 +293,9 @@ std::vector<std::size_t> part_starts(const std::string& text, std::size_t thread
 }
 
 TEST_F(windows_run, bytes_do_not_depend_on_the_threads_and_ranges_join_to_the_whole) {
-  // Some 300 KB of lines: read in 3 and in 8 parts on as many threads.
+  // Some 300 KB of lines: read in 9 parts, on 3 threads and on 8.
   generated const history = make_history(30, 1200, 9, 7);
-  ASSERT_EQ(part_starts(history.text, 8).size(), 7U);
+  ASSERT_EQ(part_starts(history.text, 3).size(), 8U);
   std::size_t const last = history.dates.size() - 1;
   write_file(work() / "history.txt", history.text);
   ASSERT_EQ(engine("--window 20 --step 3 --threads 1").exit_status, 0);
@@ -445,10 +445,10 @@ TEST_F(windows_run, refuses_each_bad_history_in_one_line_and_leaves_the_outputs)
 // the same message on any number of threads.
 TEST_F(windows_run, refuses_the_first_bad_line_of_the_file_whatever_the_threads) {
   generated const history = make_history(20, 1600, 5);
-  std::vector<std::size_t> const eight = part_starts(history.text, 8);
-  std::vector<std::size_t> const three = part_starts(history.text, 3);
-  ASSERT_EQ(eight.size(), 7U);
-  ASSERT_EQ(three.size(), 2U);
+  // Some 275 KB of lines: 8 parts, on 3 threads as on 8.
+  std::vector<std::size_t> const starts = part_starts(history.text, 8);
+  ASSERT_EQ(starts.size(), 7U);
+  ASSERT_EQ(part_starts(history.text, 3), starts);
   // The file's line number of the line that starts at `offset`.
   auto const line_at = [&](std::size_t offset) {
     return static_cast<std::size_t>(
@@ -518,32 +518,31 @@ TEST_F(windows_run, refuses_the_first_bad_line_of_the_file_whatever_the_threads)
     for (std::string const& line : lines) text += line + "\n";
     return text;
   };
-  std::size_t const part_3_of_8 = line_at(eight[2]);
-  std::size_t const part_4_of_8 = line_at(eight[3]);
-  std::size_t const part_6_of_8 = line_at(eight[5]);
-  std::size_t const part_2_of_3 = line_at(three[0]);
-  std::size_t const part_3_of_3 = line_at(three[1]);
+  // The file's line of part k's first line, k from 2 to 8.
+  auto const first_line_of = [&](std::size_t k) { return line_at(starts[k - 2]); };
   struct row {
     std::vector<placed> faults;  // the first in the file is the one refused
     const char* why;
   };
   std::vector<row> const rows = {
-      {{{part_3_of_8, fault::date_repeated},
-        {part_6_of_8 + 5, fault::price},
-        {part_3_of_3, fault::fields}},
+      {{{first_line_of(3), fault::date_repeated},
+        {first_line_of(6) + 5, fault::price},
+        {first_line_of(8), fault::fields}},
        "a part's first date is not after the date before the part"},
-      {{{part_2_of_3, fault::fields}, {part_6_of_8, fault::date_earlier}},
+      {{{first_line_of(2), fault::fields}, {first_line_of(6), fault::date_earlier}},
        "a part's first line holds too few fields"},
-      {{{part_4_of_8 - 1, fault::date_form}, {part_4_of_8, fault::date_earlier}},
+      {{{first_line_of(4) - 1, fault::date_form}, {first_line_of(4), fault::date_earlier}},
        "a part's first date is after a date that is none, on the part before's last line"},
-      {{{part_6_of_8 - 1, fault::price}, {part_6_of_8, fault::date_repeated}},
+      {{{first_line_of(6) - 1, fault::price}, {first_line_of(6), fault::date_repeated}},
        "the last line of the part before it is refused for a price"},
-      {{{part_4_of_8, fault::date_repeated}, {part_4_of_8, fault::price}},
+      {{{first_line_of(4), fault::date_repeated}, {first_line_of(4), fault::price}},
        "one line's date comes before its prices"},
-      {{{9, fault::date_earlier}, {part_3_of_8, fault::fields}, {part_2_of_3, fault::price}},
+      {{{9, fault::date_earlier},
+        {first_line_of(3), fault::fields},
+        {first_line_of(2), fault::price}},
        "the first part's fault comes first"},
-      {{{part_3_of_3 + 1, fault::price},
-        {part_3_of_3 + 2, fault::fields},
+      {{{first_line_of(8) + 1, fault::price},
+        {first_line_of(8) + 2, fault::fields},
         {line_at(history.text.size()) - 1, fault::date_form}},
        "all faults in the last part, the last line among them"},
   };
