@@ -2,6 +2,8 @@
 // Daily log returns.
 #include "stats/log_returns.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #ifdef __SSE2__
@@ -39,15 +41,34 @@ table compute_log_returns(const table& price_table) {
   return return_table;
 }
 
-table compute_log_returns_by_day(const table& price_table) {
-  std::size_t const series = price_table.rows();
-  std::size_t const days = price_table.columns();
-  table by_day(days == 0 ? 0 : days - 1, series + 1);
-  std::vector<double> logarithms(days);
-  for (std::size_t s = 0; s < series; ++s) {
-    natural_log(price_table[s], logarithms);
-    for (std::size_t t = 0; t + 1 < days; ++t) by_day[t][s] = logarithms[t + 1] - logarithms[t];
+void write_log_returns_by_day(std::span<const double> prices_by_day, std::size_t series,
+                              std::size_t first_day, std::size_t end_day, table& by_day) {
+  if (first_day >= end_day || series == 0) return;
+  // The logarithms of a block of days at a time, few enough to stay in the cache; the
+  // block's last day's are the next block's first, so each is taken once.
+  std::size_t const block = std::max<std::size_t>(1, 4096 / series);
+  std::vector<double> logarithms((block + 1) * series);
+  std::span<double> const later_logarithms = std::span<double>{logarithms}.subspan(series);
+  natural_log(prices_by_day.subspan(first_day * series, series), logarithms);
+  for (std::size_t day = first_day; day < end_day;) {
+    std::size_t const days = std::min(block, end_day - day);
+    natural_log(prices_by_day.subspan((day + 1) * series, days * series), later_logarithms);
+    for (std::size_t t = 0; t < days; ++t) {
+      double const* const earlier = logarithms.data() + t * series;
+      double const* const later = earlier + series;
+      double* const returns = by_day[day + t].data();
+      for (std::size_t s = 0; s < series; ++s) returns[s] = later[s] - earlier[s];
+    }
+    std::copy_n(logarithms.begin() + static_cast<std::ptrdiff_t>(days * series), series,
+                logarithms.begin());
+    day += days;
   }
+}
+
+table compute_log_returns_by_day(std::span<const double> prices_by_day, std::size_t series) {
+  std::size_t const days = series == 0 ? 0 : prices_by_day.size() / series;
+  table by_day(days == 0 ? 0 : days - 1, series + 1);
+  write_log_returns_by_day(prices_by_day, series, 0, by_day.rows(), by_day);
   return by_day;
 }
 

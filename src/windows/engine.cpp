@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "files/matrix_writer.hpp"
@@ -27,26 +29,40 @@ namespace {
 
 constexpr char history_name[] = "history.txt";
 
+// The bytes of a whole file.
+struct file_bytes {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  [[nodiscard]] std::string_view text() const noexcept { return {bytes.get(), size}; }
+};
+
 // The whole file, or the line that says why it cannot be had.
-std::optional<std::string> read_whole(const std::string& path, std::string& problem) {
+std::optional<file_bytes> read_whole(const std::string& path, std::string& problem) {
   input_file file{path.c_str()};
-  std::string text;
-  // Room for the whole file at once where its size is known: growing by doubling would
-  // copy it and touch twice its pages.
+  // Read straight into room for the whole file where its size is known, a byte more to
+  // see its end: neither copied from a buffer nor cleared first, so that each page is
+  // touched once. Should the file have grown meanwhile, the room doubles.
   std::error_code size_error;
   std::uintmax_t const size = fs::file_size(path, size_error);
-  if (!size_error && size < (std::uintmax_t{1} << 40)) text.reserve(static_cast<std::size_t>(size));
-  std::vector<char> buffer(1 << 16);
+  std::size_t room = 1 << 16;
+  if (!size_error && size < (std::uintmax_t{1} << 40)) room = static_cast<std::size_t>(size) + 1;
+  file_bytes whole{std::unique_ptr<char[]>(new char[room]), 0};
   for (;;) {
-    std::size_t const count = file.read(buffer);
+    std::size_t const count = file.read({whole.bytes.get() + whole.size, room - whole.size});
     if (count == 0) break;
-    text.append(buffer.data(), count);
+    whole.size += count;
+    if (whole.size == room) {
+      room *= 2;
+      std::unique_ptr<char[]> larger(new char[room]);
+      std::memcpy(larger.get(), whole.bytes.get(), whole.size);
+      whole.bytes = std::move(larger);
+    }
   }
   if (file.error() != 0) {
     problem = path + ": cannot be read: " + std::strerror(file.error());
     return std::nullopt;
   }
-  return text;
+  return whole;
 }
 
 // "WHAT: cannot be written: WHY", built by appending (GCC 12 warns falsely on a chain of +).
@@ -92,14 +108,29 @@ std::string run_engine(const engine_options& options) {
   fs::path const directory{options.directory};
   std::string const history_path = (directory / history_name).string();
   std::string problem;
-  std::optional<std::string> const text = read_whole(history_path, problem);
+  std::optional<file_bytes> const text = read_whole(history_path, problem);
   if (!text) return problem;
-  history_reading reading = read_history(*text, history_path);
+  // Every return of the history, once, day by day (each window is then a view of its own
+  // days), taken by the threads that read the prices while they are in their caches.
+  std::size_t const w = options.window;
+  std::optional<table> returns_by_day;
+  history_work const take_returns{
+      [&](std::size_t dates, std::size_t series) {
+        if (w >= 2 && dates >= w + 1) returns_by_day.emplace(dates - 1, series + 1);
+      },
+      [&](const history& read, std::size_t first_day, std::size_t end_day) {
+        // The returns into each of the days after the first, from the day before.
+        if (returns_by_day) {
+          write_log_returns_by_day(read.prices_by_day(), read.names.size(), first_day, end_day - 1,
+                                   *returns_by_day);
+        }
+      }};
+  history_reading reading = read_history(text->text(), history_path, options.threads, take_returns);
   if (!reading.found) return reading.problem;
   history& whole = *reading.found;
+  whole.prices.reset();
   std::size_t const series = whole.names.size();
   std::size_t const days = whole.dates.size();
-  std::size_t const w = options.window;
   if (w < 2) return "--window " + std::to_string(w) + ": a window needs 2 returns or more";
   if (days < w + 1) {
     return history_path + ": holds " + std::to_string(days) + " dates; a window of " +
@@ -117,10 +148,7 @@ std::string run_engine(const engine_options& options) {
     last = *until;
   }
 
-  // Every return of the history, once, then day by day: each window is a view of its
-  // own days.
-  table const by_day = compute_log_returns_by_day(whole.price_table);
-  whole.price_table = table(0, 0);
+  table const by_day = std::move(*returns_by_day);
   int const exponent_digits = exponent_digits_from_environment();
   staged_files outputs{directory};
 

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The history reader: one pass over the lines, each field checked where it stands.
+// The history reader: the lines in parts on a few threads, each field checked where it
+// stands and stored in its place.
 #include "windows/history.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 
 #include "files/decimal_number.hpp"
+#include "windows/parallel_parts.hpp"
 
 namespace price_correlation {
 namespace {
@@ -88,6 +91,72 @@ std::string quoted(std::string_view field) {
   return text;
 }
 
+// A part of the history's lines of prices, from a line's start to another's.
+struct text_part {
+  std::size_t begin = 0;  // where in the text
+  std::size_t end = 0;
+  std::size_t lines = 0;
+  std::size_t first_day = 0;  // the day of its first line: the file's line first_day + 2
+  std::string problem;        // its first refusal, "FILE: line N: ...", or empty
+};
+
+// The date field of the line that ends just before `begin`, a line start after the header.
+std::string_view date_before(std::string_view text, std::size_t begin) noexcept {
+  std::size_t const line_end = begin - 1;
+  std::size_t const start = text.rfind('\n', line_end - 1) + 1;
+  std::string_view line = text.substr(start, line_end - start);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line.substr(0, line.find('\t'));
+}
+
+// Reads the part's lines and checks each in the order a refusal is chosen for one line:
+// its count of fields, its date's form, its date against the line before's, then its
+// prices in order; the dates and prices go to their days where `stores`. The part stops
+// at its first refusal.
+void read_lines(std::string_view text, text_part& piece, history& whole, bool stores,
+                const std::string& where) {
+  std::size_t const series = whole.names.size();
+  auto const refuse = [&](std::size_t line, const std::string& what) {
+    piece.problem = where + ": line " + std::to_string(line) + ": " + what;
+  };
+  std::vector<std::string_view> fields;
+  fields.reserve(series + 1);
+  // Dates of one form compare as their texts do. The date before the part's first line
+  // is taken from the text: where that line is refused, an earlier part says so first.
+  bool has_previous = piece.first_day > 0;
+  std::string_view previous = has_previous ? date_before(text, piece.begin) : std::string_view{};
+  std::size_t at = piece.begin;
+  for (std::size_t day = piece.first_day; day < piece.first_day + piece.lines; ++day) {
+    std::size_t const line_number = day + 2;
+    split_fields(next_line(text, at), fields);
+    if (fields.size() != series + 1) {
+      return refuse(line_number, "holds " + std::to_string(fields.size()) + " fields; " +
+                                     std::to_string(series + 1) +
+                                     " are needed: the date and one price per series");
+    }
+    if (!is_iso_date(fields[0])) {
+      return refuse(line_number, quoted(fields[0]) + " is not a date written YYYY-MM-DD");
+    }
+    if (has_previous && !(previous < fields[0])) {
+      return refuse(line_number, std::string{fields[0]} + " does not come after " +
+                                     std::string{previous} + "; dates must increase, oldest first");
+    }
+    previous = fields[0];
+    has_previous = true;
+    if (stores) whole.dates[day] = fields[0];
+    double* const prices = stores ? whole.prices.get() + day * series : nullptr;
+    for (std::size_t s = 1; s <= series; ++s) {
+      std::optional<double> const price = read_price(fields[s]);
+      if (!price) {
+        return refuse(line_number, "price " + std::to_string(s) + " (" + shown(whole.names[s - 1]) +
+                                       "): " + quoted(fields[s]) +
+                                       " is not a positive decimal number such as 123.45");
+      }
+      if (prices != nullptr) prices[s - 1] = *price;
+    }
+  }
+}
+
 }  // namespace
 
 bool is_iso_date(std::string_view text) noexcept {
@@ -112,75 +181,113 @@ bool is_iso_date(std::string_view text) noexcept {
   return day <= days;
 }
 
-history_reading read_history(std::string_view text, std::string_view file_name) {
+history_reading read_history(std::string_view text, std::string_view file_name, unsigned threads,
+                             const history_work& work) {
   std::string const where{file_name};
-  auto const refuse = [&](std::size_t line, const std::string& what) {
-    return history_reading{std::nullopt, where + ": line " + std::to_string(line) + ": " + what};
+  auto const refusal = [&where](const std::string& what) {
+    return history_reading{std::nullopt, where + ": line 1: " + what};
   };
   std::size_t at = 0;
   if (text.empty()) return {std::nullopt, where + ": is empty; it needs a header line"};
   std::vector<std::string_view> header;
   split_fields(next_line(text, at), header);
   if (header[0] != "date") {
-    return refuse(1, "the header must start with \"date\" and a tab, then the series' names");
+    return refusal("the header must start with \"date\" and a tab, then the series' names");
   }
   std::size_t const series = header.size() - 1;
-  if (series < 2)
-    return refuse(1, "names " + std::to_string(series) + " series; 2 or more are needed");
-  std::vector<std::string> names;
-  names.reserve(series);
+  if (series < 2) {
+    return refusal("names " + std::to_string(series) + " series; 2 or more are needed");
+  }
+  history whole;
+  whole.names.reserve(series);
   for (std::size_t s = 1; s <= series; ++s) {
-    if (header[s].empty())
-      return refuse(1, "the name of series " + std::to_string(s) + " is empty");
-    names.emplace_back(header[s]);
+    if (header[s].empty()) {
+      return refusal("the name of series " + std::to_string(s) + " is empty");
+    }
+    whole.names.emplace_back(header[s]);
   }
 
-  // The prices day by day, as they come; the table wants them series by series.
-  // Room for a date and its prices on every line, so that nothing is copied as it grows;
-  // no more than the text can hold, a line of prices taking 10 + 2 · series bytes or more.
-  std::vector<std::string> dates;
-  std::vector<double> by_day;
-  std::size_t const line_ends = static_cast<std::size_t>(
-      std::count(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), '\n'));
-  std::size_t const lines = std::min(line_ends + 1, text.size() / (10 + 2 * series) + 1);
-  dates.reserve(lines);
-  by_day.reserve(lines * series);
-  std::vector<std::string_view> fields;
-  fields.reserve(series + 1);
-  std::size_t line_number = 1;
-  while (at < text.size()) {
-    ++line_number;
-    split_fields(next_line(text, at), fields);
-    if (fields.size() != series + 1) {
-      return refuse(line_number, "holds " + std::to_string(fields.size()) + " fields; " +
-                                     std::to_string(series + 1) +
-                                     " are needed: the date and one price per series");
+  // The lines of prices in parts of the text, each from a line's start, which the threads
+  // take one by one: more parts than threads, so that threads that start late take fewer;
+  // below some tens of KiB a part is not worth handing over.
+  constexpr std::size_t smallest_part = 32 * 1024;
+  std::size_t const body = text.size() - at;
+  std::size_t const most_parts = threads <= 1 ? 1 : std::size_t{4} * threads;
+  std::size_t const parts = std::clamp<std::size_t>(body / smallest_part, 1, most_parts);
+  std::vector<text_part> pieces;
+  pieces.reserve(parts);
+  for (std::size_t k = 0; k < parts; ++k) {
+    std::size_t begin = at;
+    if (k > 0) {
+      // The first line that starts at or after the part's share of the bytes.
+      std::size_t const share = at + body / parts * k + body % parts * k / parts;
+      std::size_t const end_of_line = text.find('\n', share - 1);
+      begin = end_of_line == std::string_view::npos ? text.size() : end_of_line + 1;
+      // A line longer than a part's share: the part starts with the next.
+      if (begin == pieces.back().begin || begin == text.size()) continue;
     }
-    if (!is_iso_date(fields[0])) {
-      return refuse(line_number, quoted(fields[0]) + " is not a date written YYYY-MM-DD");
-    }
-    // Dates of one form compare as their texts do.
-    if (!dates.empty() && !(dates.back() < fields[0])) {
-      return refuse(line_number, std::string{fields[0]} + " does not come after " + dates.back() +
-                                     "; dates must increase, oldest first");
-    }
-    dates.emplace_back(fields[0]);
-    for (std::size_t s = 1; s <= series; ++s) {
-      std::optional<double> const price = read_price(fields[s]);
-      if (!price) {
-        return refuse(line_number, "price " + std::to_string(s) + " (" + shown(names[s - 1]) +
-                                       "): " + quoted(fields[s]) +
-                                       " is not a positive decimal number such as 123.45");
+    text_part& piece = pieces.emplace_back();
+    piece.begin = begin;
+    piece.end = text.size();
+    if (k > 0) pieces[pieces.size() - 2].end = begin;
+  }
+  std::size_t days = 0;
+  for (text_part& piece : pieces) {
+    piece.first_day = days;
+    piece.lines = static_cast<std::size_t>(
+        std::count(text.begin() + static_cast<std::ptrdiff_t>(piece.begin),
+                   text.begin() + static_cast<std::ptrdiff_t>(piece.end), '\n'));
+    days += piece.lines;
+  }
+  if (text.size() > at && text.back() != '\n') {
+    ++pieces.back().lines;
+    ++days;
+  }
+
+  // A line that holds its date and prices takes 10 + 2 · series bytes or more: where the
+  // lines cannot all do so, some line is refused, and the parts only look for it rather
+  // than make room for lines that cannot all be there.
+  bool const stores = days <= body / (10 + 2 * series);
+  if (stores) {
+    whole.dates.resize(days);
+    // Left unset: the thread that reads a day writes its prices first.
+    whole.prices.reset(new double[days * series]);
+    if (work.sized) work.sized(days, series);
+  }
+  // The days on either side of a border between two parts, once both parts are read.
+  std::vector<std::atomic<unsigned>> borders_read(pieces.size());
+  std::atomic<std::size_t> next_part{0};
+  std::atomic<std::size_t> first_refused{pieces.size()};
+  auto const worker = [&] {
+    for (;;) {
+      std::size_t const k = next_part.fetch_add(1);
+      // Parts after a refused one need not be read: the earlier refusal is the one said.
+      if (k >= pieces.size() || k > first_refused.load()) return;
+      text_part& piece = pieces[k];
+      read_lines(text, piece, whole, stores, where);
+      if (!piece.problem.empty()) {
+        std::size_t earlier = first_refused.load();
+        while (k < earlier && !first_refused.compare_exchange_weak(earlier, k)) {
+        }
+        continue;
       }
-      by_day.push_back(*price);
+      if (!stores || !work.days_read) continue;
+      std::size_t const end_day = piece.first_day + piece.lines;
+      work.days_read(whole, piece.first_day, end_day);
+      if (k > 0 && borders_read[k - 1].fetch_add(1) == 1) {
+        work.days_read(whole, piece.first_day - 1, piece.first_day + 1);
+      }
+      if (k + 1 < pieces.size() && borders_read[k].fetch_add(1) == 1) {
+        work.days_read(whole, end_day - 1, end_day + 1);
+      }
     }
+  };
+  run_on_threads(threads, worker, [&] { return next_part.load() < pieces.size(); });
+  // The first refusal in the file's order: that of the earliest part that has one.
+  for (text_part const& piece : pieces) {
+    if (!piece.problem.empty()) return {std::nullopt, piece.problem};
   }
-  std::size_t const days = dates.size();
-  table price_table(series, days);
-  for (std::size_t d = 0; d < days; ++d) {
-    for (std::size_t s = 0; s < series; ++s) price_table[s][d] = by_day[d * series + s];
-  }
-  return {history{std::move(names), std::move(dates), std::move(price_table)}, {}};
+  return {std::move(whole), {}};
 }
 
 }  // namespace price_correlation

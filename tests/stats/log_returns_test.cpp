@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,8 @@ TEST(log_returns, each_series_has_one_return_per_step_and_none_across_series) {
 // (The rows of 8 and 16 returns end exactly on a step, where a step too many would write
 // past the row; the sanitizer build catches that.)
 TEST(log_returns, rows_of_any_length_have_one_return_fewer_than_prices) {
-  for (std::size_t const days : {0U, 1U, 2U, 8U, 9U, 16U, 17U, 26U}) {
+  // 4101 days: the returns by day take their logarithms 2048 days a block here.
+  for (std::size_t const days : {0U, 1U, 2U, 8U, 9U, 16U, 17U, 26U, 4101U}) {
     SCOPED_TRACE(days);
     table prices(2, days);
     for (std::size_t s = 0; s < 2; ++s) {
@@ -81,8 +83,12 @@ TEST(log_returns, rows_of_any_length_have_one_return_fewer_than_prices) {
         prices[s][d] = 50.0 + static_cast<double>(s) + 0.37 * static_cast<double>(d * d % 11);
       }
     }
+    std::vector<double> prices_by_day(2 * days);
+    for (std::size_t d = 0; d < days; ++d) {
+      for (std::size_t s = 0; s < 2; ++s) prices_by_day[d * 2 + s] = prices[s][d];
+    }
     table const returns = compute_log_returns(prices);
-    table const by_day = compute_log_returns_by_day(prices);
+    table const by_day = compute_log_returns_by_day(prices_by_day, 2);
     ASSERT_EQ(returns.rows(), 2U);
     ASSERT_EQ(returns.columns(), days == 0 ? 0 : days - 1);
     ASSERT_EQ(by_day.rows(), returns.columns());
@@ -97,6 +103,21 @@ TEST(log_returns, rows_of_any_length_have_one_return_fewer_than_prices) {
                   std::bit_cast<std::uint64_t>(expected))
             << "series " << s << " step " << t << ", day by day";
         ASSERT_EQ(by_day[t][2], 0.0);
+      }
+    }
+    // The days in two ranges, as threads take them, cut at any day: the same table.
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = 0; cut + 1 < days; ++cut) {
+      if (days < 100 || cut % 2048 < 2 || cut % 2048 == 2047) cuts.push_back(cut);
+    }
+    for (std::size_t const cut : cuts) {
+      table parts(days - 1, 3);
+      write_log_returns_by_day(prices_by_day, 2, cut, days - 1, parts);
+      write_log_returns_by_day(prices_by_day, 2, 0, cut, parts);
+      for (std::size_t k = 0; k < parts.values().size(); ++k) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(parts.values()[k]),
+                  std::bit_cast<std::uint64_t>(by_day.values()[k]))
+            << "cut at " << cut << ", value " << k;
       }
     }
   }

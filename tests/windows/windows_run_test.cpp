@@ -2,6 +2,7 @@
 // The built price_correlation_windows, run in a scratch directory: each window's bytes
 // equal to the tool's and to a day-order reference, the same bytes on any number of
 // threads, and every refusal with its message, its status and the outputs untouched.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -144,6 +145,26 @@ class windows_run : public testing::scratch_directory {
     return testing::run_program(PRICE_CORRELATION_WINDOWS, where, arguments);
   }
   testing::tool_run engine(const std::string& arguments = "") { return engine(arguments, work()); }
+
+  // A run on work()/history.txt that is refused with `message` alone and leaves the
+  // outputs of an earlier run as they were.
+  void expect_refused(const std::string& arguments, const std::string& message) {
+    for (char const* name : {"cross.txt", "distance.txt", "dates.txt", "windows.tsv"}) {
+      write_file(work() / name, "earlier\n");
+    }
+    auto const run = engine(arguments);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(run.standard_error, as_text_file("price_correlation_windows: " + message + "\n"));
+    std::size_t entries = 0;
+    for (auto const& entry : fs::directory_iterator(work())) {
+      ++entries;
+      if (entry.path().filename() != "history.txt") {
+        EXPECT_EQ(read_file(entry.path()), "earlier\n") << entry.path();
+      }
+    }
+    EXPECT_EQ(entries, 5U) << "no file is left behind";
+  }
 };
 
 TEST_F(windows_run, each_window_of_twenty_series_is_the_tools_run_on_its_lines) {
@@ -256,13 +277,34 @@ TEST_F(windows_run, other_sizes_equal_a_day_order_reference) {
   }
 }
 
+// Where the engine reads a history in parts, which its threads take one by one: parts of
+// 32 KiB or more, up to 4 a thread, each from the first line that starts at or after its
+// share of the lines' bytes. The byte offsets of the parts' first lines but the first's.
+std::vector<std::size_t> part_starts(const std::string& text, std::size_t threads) {
+  std::size_t const lines_start = text.find('\n') + 1;
+  std::size_t const body = text.size() - lines_start;
+  std::size_t const parts = std::clamp<std::size_t>(body / (32 * 1024), 1, 4 * threads);
+  std::vector<std::size_t> starts;
+  for (std::size_t k = 1; k < parts; ++k) {
+    std::size_t const share = lines_start + body * k / parts;
+    starts.push_back(text.find('\n', share - 1) + 1);
+  }
+  return starts;
+}
+
 TEST_F(windows_run, bytes_do_not_depend_on_the_threads_and_ranges_join_to_the_whole) {
-  generated const history = make_history(30, 200, 9, 7);
+  // Some 300 KB of lines: read in 9 parts, on 3 threads and on 8.
+  generated const history = make_history(30, 1200, 9, 7);
+  ASSERT_EQ(part_starts(history.text, 3).size(), 8U);
+  std::size_t const last = history.dates.size() - 1;
   write_file(work() / "history.txt", history.text);
   ASSERT_EQ(engine("--window 20 --step 3 --threads 1").exit_status, 0);
   std::string const one = read_file(work() / "windows.tsv");
-  ASSERT_EQ(engine("--window 20 --step 3 --threads 8").exit_status, 0);
-  EXPECT_EQ(read_file(work() / "windows.tsv"), one);
+  for (char const* threads : {"3", "8"}) {
+    SCOPED_TRACE(threads);
+    ASSERT_EQ(engine("--window 20 --step 3 --threads " + std::string{threads}).exit_status, 0);
+    EXPECT_EQ(read_file(work() / "windows.tsv"), one);
+  }
 
   std::istringstream lines{one};
   std::string line;
@@ -270,11 +312,11 @@ TEST_F(windows_run, bytes_do_not_depend_on_the_threads_and_ranges_join_to_the_wh
   EXPECT_EQ(line + "\n",
             as_text_file("first_date\tlast_date\tmean_correlation\tfinite_pairs\tmarket_mode\t"
                          "tree_length\tsurvival\tcentral_series\tcentral_name\n"));
-  // 200 dates, windows of 21 dates every 3: the last ends on the last date.
+  // Windows of 21 dates every 3: the last ends on the last date.
   std::vector<std::string> rows;
   while (std::getline(lines, line)) rows.push_back(line + "\n");
-  ASSERT_EQ(rows.size(), (199 - 20) / 3 + 1);
-  EXPECT_EQ(rows.back().substr(0, 21), history.dates[199 - 20] + "\t" + history.dates[199]);
+  ASSERT_EQ(rows.size(), (last - 20) / 3 + 1);
+  EXPECT_EQ(rows.back().substr(0, 21), history.dates[last - 20] + "\t" + history.dates[last]);
   // The first window has no survival; every series of 7 standing still, 4 of them,
   // leaves 26 moving series and 325 finite pairs of 435.
   std::vector<std::string> fields;
@@ -285,9 +327,9 @@ TEST_F(windows_run, bytes_do_not_depend_on_the_threads_and_ranges_join_to_the_wh
   EXPECT_EQ(fields[6], "");
 
   // Two ranges, split at a window's last date, give the whole table's lines.
-  std::string const split = history.dates[199 - 3 * 20];
+  std::string const split = history.dates[last - 3 * 20];
   ASSERT_EQ(
-      engine("--window 20 --step 3 --threads 3 --end " + history.dates[199 - 3 * 21]).exit_status,
+      engine("--window 20 --step 3 --threads 3 --end " + history.dates[last - 3 * 21]).exit_status,
       0);
   std::string joined = read_file(work() / "windows.tsv");
   ASSERT_EQ(engine("--window 20 --step 3 --from " + split).exit_status, 0);
@@ -301,17 +343,21 @@ TEST_F(windows_run, bytes_do_not_depend_on_the_threads_and_ranges_join_to_the_wh
 }
 
 TEST_F(windows_run, reads_carriage_return_line_ends_and_a_last_line_without_one) {
-  generated const history = make_history(5, 30, 77);
-  write_file(work() / "history.txt", history.text);
-  ASSERT_EQ(engine("--window 20 --step 2").exit_status, 0);
-  std::string const expected = read_file(work() / "windows.tsv");
-  std::string crlf;
-  for (char const c : history.text) crlf += c == '\n' ? std::string{"\r\n"} : std::string(1, c);
-  crlf.resize(crlf.size() - 2);
-  write_file(work() / "history.txt", crlf);
-  auto const run = engine("--window 20 --step 2");
-  ASSERT_EQ(run.exit_status, 0) << run.standard_error;
-  EXPECT_EQ(read_file(work() / "windows.tsv"), expected);
+  // Small enough for one part, and big enough for eight.
+  for (std::size_t const dates : {std::size_t{30}, std::size_t{5000}}) {
+    SCOPED_TRACE(dates);
+    generated const history = make_history(5, dates, 77);
+    write_file(work() / "history.txt", history.text);
+    ASSERT_EQ(engine("--window 20 --step 2 --threads 1").exit_status, 0);
+    std::string const expected = read_file(work() / "windows.tsv");
+    std::string crlf;
+    for (char const c : history.text) crlf += c == '\n' ? std::string{"\r\n"} : std::string(1, c);
+    crlf.resize(crlf.size() - 2);
+    write_file(work() / "history.txt", crlf);
+    auto const run = engine("--window 20 --step 2 --threads 8");
+    ASSERT_EQ(run.exit_status, 0) << run.standard_error;
+    EXPECT_EQ(read_file(work() / "windows.tsv"), expected);
+  }
 }
 
 TEST_F(windows_run, refuses_each_bad_history_in_one_line_and_leaves_the_outputs) {
@@ -369,22 +415,8 @@ TEST_F(windows_run, refuses_each_bad_history_in_one_line_and_leaves_the_outputs)
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.message);
-    for (char const* name : {"cross.txt", "distance.txt", "dates.txt", "windows.tsv"}) {
-      write_file(work() / name, "earlier\n");
-    }
     write_file(work() / "history.txt", r.history);
-    auto const run = engine(r.arguments);
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.standard_output, "");
-    EXPECT_EQ(run.standard_error, as_text_file("price_correlation_windows: " + r.message + "\n"));
-    std::size_t entries = 0;
-    for (auto const& entry : fs::directory_iterator(work())) {
-      ++entries;
-      if (entry.path().filename() != "history.txt") {
-        EXPECT_EQ(read_file(entry.path()), "earlier\n") << entry.path();
-      }
-    }
-    EXPECT_EQ(entries, 5U) << "no file is left behind";
+    expect_refused(r.arguments, r.message);
   }
   // An output that cannot be replaced: nothing is, and no temporary file stays.
   write_file(work() / "history.txt", header + good);
@@ -406,6 +438,123 @@ TEST_F(windows_run, refuses_each_bad_history_in_one_line_and_leaves_the_outputs)
       missing.standard_error.rfind("price_correlation_windows: " + file + ": cannot be read: ", 0),
       0U)
       << missing.standard_error;
+}
+
+// A history read in parts on several threads: of faults in several parts, at a part's
+// first line and on the line before it, the one refused is the first in the file, with
+// the same message on any number of threads.
+TEST_F(windows_run, refuses_the_first_bad_line_of_the_file_whatever_the_threads) {
+  generated const history = make_history(20, 1600, 5);
+  // Some 275 KB of lines: 8 parts, on 3 threads as on 8.
+  std::vector<std::size_t> const starts = part_starts(history.text, 8);
+  ASSERT_EQ(starts.size(), 7U);
+  ASSERT_EQ(part_starts(history.text, 3), starts);
+  // The file's line number of the line that starts at `offset`.
+  auto const line_at = [&](std::size_t offset) {
+    return static_cast<std::size_t>(
+               std::count(history.text.begin(),
+                          history.text.begin() + static_cast<std::ptrdiff_t>(offset), '\n')) +
+           1;
+  };
+  std::string const file = (fs::path{"."} / "history.txt").string();
+  // Each fault keeps the line's length, so that the parts stay where they are.
+  enum class fault { date_repeated, date_earlier, date_form, fields, price };
+  struct placed {
+    std::size_t line;  // the file's, 2 for the first date
+    fault what;
+  };
+  auto const message = [&](placed const& p) {
+    std::size_t const d = p.line - 2;
+    std::string const at = file + ": line " + std::to_string(p.line) + ": ";
+    switch (p.what) {
+      case fault::date_repeated:
+        return at + history.dates[d - 1] + " does not come after " + history.dates[d - 1] +
+               "; dates must increase, oldest first";
+      case fault::date_earlier:
+        return at + history.dates[d - 2] + " does not come after " + history.dates[d - 1] +
+               "; dates must increase, oldest first";
+      case fault::date_form: {
+        std::string shown = history.dates[d];
+        shown[4] = '/';
+        return at + "\"" + shown + "\" is not a date written YYYY-MM-DD";
+      }
+      case fault::fields:
+        return at + "holds 20 fields; 21 are needed: the date and one price per series";
+      case fault::price:
+        break;
+    }
+    return at + "price 7 (S7): \"x" + history.prices[d][6].substr(1) +
+           "\" is not a positive decimal number such as 123.45";
+  };
+  auto const with_faults = [&](std::vector<placed> const& faults) {
+    std::vector<std::string> lines;
+    std::istringstream in{history.text};
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (placed const& p : faults) {
+      std::string& line = lines[p.line - 1];
+      std::size_t const d = p.line - 2;
+      switch (p.what) {
+        case fault::date_repeated:
+          line.replace(0, 10, history.dates[d - 1]);
+          break;
+        case fault::date_earlier:
+          line.replace(0, 10, history.dates[d - 2]);
+          break;
+        case fault::date_form:
+          line[4] = '/';
+          break;
+        case fault::fields:
+          line[line.rfind('\t')] = '0';
+          break;
+        case fault::price: {
+          std::size_t field = 0;
+          for (int tab = 0; tab < 7; ++tab) field = line.find('\t', field) + 1;
+          line[field] = 'x';
+          break;
+        }
+      }
+    }
+    std::string text;
+    for (std::string const& line : lines) text += line + "\n";
+    return text;
+  };
+  // The file's line of part k's first line, k from 2 to 8.
+  auto const first_line_of = [&](std::size_t k) { return line_at(starts[k - 2]); };
+  struct row {
+    std::vector<placed> faults;  // the first in the file is the one refused
+    const char* why;
+  };
+  std::vector<row> const rows = {
+      {{{first_line_of(3), fault::date_repeated},
+        {first_line_of(6) + 5, fault::price},
+        {first_line_of(8), fault::fields}},
+       "a part's first date is not after the date before the part"},
+      {{{first_line_of(2), fault::fields}, {first_line_of(6), fault::date_earlier}},
+       "a part's first line holds too few fields"},
+      {{{first_line_of(4) - 1, fault::date_form}, {first_line_of(4), fault::date_earlier}},
+       "a part's first date is after a date that is none, on the part before's last line"},
+      {{{first_line_of(6) - 1, fault::price}, {first_line_of(6), fault::date_repeated}},
+       "the last line of the part before it is refused for a price"},
+      {{{first_line_of(4), fault::date_repeated}, {first_line_of(4), fault::price}},
+       "one line's date comes before its prices"},
+      {{{9, fault::date_earlier},
+        {first_line_of(3), fault::fields},
+        {first_line_of(2), fault::price}},
+       "the first part's fault comes first"},
+      {{{first_line_of(8) + 1, fault::price},
+        {first_line_of(8) + 2, fault::fields},
+        {line_at(history.text.size()) - 1, fault::date_form}},
+       "all faults in the last part, the last line among them"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.why);
+    write_file(work() / "history.txt", with_faults(r.faults));
+    std::string const expected = message(r.faults.front());
+    for (char const* threads : {"1", "3", "8"}) {
+      SCOPED_TRACE(threads);
+      expect_refused("--step 1 --threads " + std::string{threads}, expected);
+    }
+  }
 }
 
 TEST_F(windows_run, a_wrong_command_line_gets_its_reason_and_the_usage) {
