@@ -58,6 +58,7 @@ void write_log_returns_by_day(std::span<const double> prices_by_day, std::size_t
       double const* const later = earlier + series;
       double* const returns = by_day[day + t].data();
       for (std::size_t s = 0; s < series; ++s) returns[s] = later[s] - earlier[s];
+      returns[series] = 0.0;
     }
     std::copy_n(logarithms.begin() + static_cast<std::ptrdiff_t>(days * series), series,
                 logarithms.begin());

@@ -21,9 +21,9 @@ namespace price_correlation {
                                                std::size_t series);
 
 /// Rows first_day to end_day − 1 of compute_log_returns_by_day's table, into `by_day`
-/// (made with the history's days − 1 rows and series + 1 columns; its last column is
-/// left as it is); reads the prices of days first_day to end_day. Calls on disjoint
-/// ranges of rows may run at once.
+/// (made with the history's days − 1 rows and series + 1 columns), every value of those
+/// rows written, so the table may be made with its values unset; reads the prices of days
+/// first_day to end_day. Calls on disjoint ranges of rows may run at once.
 void write_log_returns_by_day(std::span<const double> prices_by_day, std::size_t series,
                               std::size_t first_day, std::size_t end_day, table& by_day);
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <new>
 
+#include "tables/memory_pages.hpp"
+
 namespace price_correlation {
 namespace {
 
@@ -39,6 +41,14 @@ table::table(std::size_t rows, std::size_t columns)
       values_{static_cast<double*>(std::malloc(bytes_of(rows, columns)))} {
   if (!values_) throw std::bad_alloc{};
   clear(values_.get(), rows * columns);
+}
+
+table::table(std::size_t rows, std::size_t columns, unset_values)
+    : rows_{rows},
+      columns_{columns},
+      values_{static_cast<double*>(std::malloc(bytes_of(rows, columns)))} {
+  if (!values_) throw std::bad_alloc{};
+  populate_pages(values_.get(), rows * columns * sizeof(double));
 }
 
 }  // namespace price_correlation

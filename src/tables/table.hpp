@@ -24,6 +24,12 @@ class table {
  public:
   table(std::size_t rows, std::size_t columns);
 
+  /// Asks for a table whose values are left unset: the caller writes every one before
+  /// any is read, so that a large table is not cleared first. Its pages come at once
+  /// (populate_pages).
+  struct unset_values {};
+  table(std::size_t rows, std::size_t columns, unset_values);
+
   [[nodiscard]] std::size_t rows() const noexcept { return rows_; }
   [[nodiscard]] std::size_t columns() const noexcept { return columns_; }
 

@@ -17,6 +17,7 @@
 #include "files/value_text.hpp"
 #include "stats/correlation.hpp"
 #include "stats/log_returns.hpp"
+#include "tables/memory_pages.hpp"
 #include "windows/history.hpp"
 #include "windows/measures.hpp"
 #include "windows/ordered_pool.hpp"
@@ -47,6 +48,7 @@ std::optional<file_bytes> read_whole(const std::string& path, std::string& probl
   std::size_t room = 1 << 16;
   if (!size_error && size < (std::uintmax_t{1} << 40)) room = static_cast<std::size_t>(size) + 1;
   file_bytes whole{std::unique_ptr<char[]>(new char[room]), 0};
+  populate_pages(whole.bytes.get(), room);
   for (;;) {
     std::size_t const count = file.read({whole.bytes.get() + whole.size, room - whole.size});
     if (count == 0) break;
@@ -116,7 +118,8 @@ std::string run_engine(const engine_options& options) {
   std::optional<table> returns_by_day;
   history_work const take_returns{
       [&](std::size_t dates, std::size_t series) {
-        if (w >= 2 && dates >= w + 1) returns_by_day.emplace(dates - 1, series + 1);
+        if (w >= 2 && dates >= w + 1)
+          returns_by_day.emplace(dates - 1, series + 1, table::unset_values{});
       },
       [&](const history& read, std::size_t first_day, std::size_t end_day) {
         // The returns into each of the days after the first, from the day before.

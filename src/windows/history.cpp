@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "files/decimal_number.hpp"
+#include "tables/memory_pages.hpp"
 #include "windows/parallel_parts.hpp"
 
 namespace price_correlation {
@@ -41,6 +43,18 @@ void split_fields(std::string_view line, std::vector<std::string_view>& fields) 
 
 // A price as the tool reads one, the whole field and nothing else; nullopt otherwise.
 std::optional<double> read_price(std::string_view field) noexcept {
+  // The usual price, such as "123.4567", of eight bytes or fewer: read at once as the
+  // tool's reader reads it, from a copy ending in a tab; the same value as below.
+  if (field.size() <= word_bytes) {
+    char copy[2 * word_bytes + 2] = {};
+    std::memcpy(copy, field.data(), field.size());
+    copy[field.size()] = '\t';
+    double value = 0.0;
+    if (read_usual_number(copy, value) == copy + field.size() + 1) {
+      if (value > 0.0) return value;
+      return std::nullopt;
+    }
+  }
   auto const byte_at = [field](std::size_t at) {
     return at < field.size() ? static_cast<int>(static_cast<unsigned char>(field[at])) : -1;
   };
@@ -157,6 +171,17 @@ void read_lines(std::string_view text, text_part& piece, history& whole, bool st
   }
 }
 
+// How many line ends the text holds: a search for each (memchr, which takes many bytes
+// a step), where counting byte by byte would cost a tenth of the read.
+std::size_t line_ends(std::string_view text) noexcept {
+  std::size_t count = 0;
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+       at = text.find('\n', at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 bool is_iso_date(std::string_view text) noexcept {
@@ -234,9 +259,7 @@ history_reading read_history(std::string_view text, std::string_view file_name, 
   std::size_t days = 0;
   for (text_part& piece : pieces) {
     piece.first_day = days;
-    piece.lines = static_cast<std::size_t>(
-        std::count(text.begin() + static_cast<std::ptrdiff_t>(piece.begin),
-                   text.begin() + static_cast<std::ptrdiff_t>(piece.end), '\n'));
+    piece.lines = line_ends(text.substr(piece.begin, piece.end - piece.begin));
     days += piece.lines;
   }
   if (text.size() > at && text.back() != '\n') {
@@ -250,8 +273,9 @@ history_reading read_history(std::string_view text, std::string_view file_name, 
   bool const stores = days <= body / (10 + 2 * series);
   if (stores) {
     whole.dates.resize(days);
-    // Left unset: the thread that reads a day writes its prices first.
+    // Left unset (the thread that reads a day writes its prices), its pages had at once.
     whole.prices.reset(new double[days * series]);
+    populate_pages(whole.prices.get(), days * series * sizeof(double));
     if (work.sized) work.sized(days, series);
   }
   // The days on either side of a border between two parts, once both parts are read.

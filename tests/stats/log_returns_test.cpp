@@ -2,6 +2,7 @@
 // Log returns: the difference of two logarithms, one column fewer than prices.
 #include "stats/log_returns.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -105,13 +106,15 @@ TEST(log_returns, rows_of_any_length_have_one_return_fewer_than_prices) {
         ASSERT_EQ(by_day[t][2], 0.0);
       }
     }
-    // The days in two ranges, as threads take them, cut at any day: the same table.
+    // The days in two ranges, as threads take them, cut at any day, into a table whose
+    // values are unset (here nan): the same table, every value written.
     std::vector<std::size_t> cuts;
     for (std::size_t cut = 0; cut + 1 < days; ++cut) {
       if (days < 100 || cut % 2048 < 2 || cut % 2048 == 2047) cuts.push_back(cut);
     }
     for (std::size_t const cut : cuts) {
-      table parts(days - 1, 3);
+      table parts(days - 1, 3, table::unset_values{});
+      std::fill(parts.values().begin(), parts.values().end(), std::nan(""));
       write_log_returns_by_day(prices_by_day, 2, cut, days - 1, parts);
       write_log_returns_by_day(prices_by_day, 2, 0, cut, parts);
       for (std::size_t k = 0; k < parts.values().size(); ++k) {

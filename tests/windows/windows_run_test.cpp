@@ -396,6 +396,11 @@ TEST_F(windows_run, refuses_each_bad_history_in_one_line_and_leaves_the_outputs)
        file + ": line 5: price 1 (A): \"nan\" is not a positive decimal number such as 123.45"},
       {header + good + "2020-01-07\t1,5\t2\n", "--window 2",
        file + ": line 5: price 1 (A): \"1,5\" is not a positive decimal number such as 123.45"},
+      // Of the usual price's form, which is read at once, yet no price.
+      {header + good + "2020-01-07\t0.0000\t2\n", "--window 2",
+       file + ": line 5: price 1 (A): \"0.0000\" is not a positive decimal number such as 123.45"},
+      {header + good + "2020-01-07\t12.5 \t2\n", "--window 2",
+       file + ": line 5: price 1 (A): \"12.5 \" is not a positive decimal number such as 123.45"},
       {header + good + "2020-01-07\t\t2\n", "--window 2",
        file + ": line 5: price 1 (A): \"\" is not a positive decimal number such as 123.45"},
       {header + good + "2020-01-07\t 1\t2\n", "--window 2",
