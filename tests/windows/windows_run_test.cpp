@@ -257,7 +257,10 @@ TEST_F(windows_run, windows_of_a_real_history_are_the_tools_runs_on_their_lines)
 
 TEST_F(windows_run, other_sizes_equal_a_day_order_reference) {
   for (std::size_t const n : {std::size_t{2}, std::size_t{3}, std::size_t{21}, std::size_t{100}}) {
-    for (std::size_t const w : {std::size_t{2}, std::size_t{20}, std::size_t{500}}) {
+    // At 100 series a window of 1000 returns holds 5 million multiply-adds, more than the
+    // threads' batches are cut to: each batch then holds one window.
+    for (std::size_t const w :
+         {std::size_t{2}, std::size_t{20}, std::size_t{500}, std::size_t{1000}}) {
       SCOPED_TRACE(::testing::Message() << n << " series, windows of " << w);
       fs::path const dir = path("n" + std::to_string(n) + "w" + std::to_string(w));
       fs::create_directory(dir);
