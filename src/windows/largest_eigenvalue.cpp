@@ -20,6 +20,8 @@
 #include <immintrin.h>
 #endif
 
+#include "windows/thread_room.hpp"
+
 namespace price_correlation {
 namespace {
 
@@ -325,8 +327,8 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
   // The Lanczos vectors, one after another, and the tridiagonal matrix: a thread's
   // windows reuse the room, since a few dozen steps are the rule and most_steps the
   // exception.
-  thread_local std::vector<double> basis;
-  thread_local tridiagonal t;
+  PRICE_CORRELATION_THREAD_ROOM std::vector<double> basis;
+  PRICE_CORRELATION_THREAD_ROOM tridiagonal t;
   basis.resize(n);
   t.alpha.clear();
   t.beta.clear();
@@ -342,8 +344,8 @@ double largest_eigenvalue(std::span<const double> matrix, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) basis[i] /= start_norm;
 
   double const scale = largest_magnitude(matrix);
-  thread_local std::vector<double> w;
-  thread_local std::vector<double> overlap;
+  PRICE_CORRELATION_THREAD_ROOM std::vector<double> w;
+  PRICE_CORRELATION_THREAD_ROOM std::vector<double> overlap;
   w.resize(n);
   double theta = std::numeric_limits<double>::quiet_NaN();
   double last_move = std::numeric_limits<double>::quiet_NaN();

@@ -14,6 +14,7 @@
 #include "windows/exact_sum.hpp"
 #include "windows/largest_eigenvalue.hpp"
 #include "windows/printed_value.hpp"
+#include "windows/thread_room.hpp"
 
 namespace price_correlation {
 namespace {
@@ -36,9 +37,9 @@ std::vector<tree_link> minimum_spanning_tree(const std::vector<double>& printed,
   links.reserve(n == 0 ? 0 : n - 1);
   if (n == 0) return links;
   // A thread's windows share the room, the same size every time.
-  thread_local std::vector<std::size_t> series;
-  thread_local std::vector<std::uint64_t> nearest;
-  thread_local std::vector<std::uint64_t> pair;
+  PRICE_CORRELATION_THREAD_ROOM std::vector<std::size_t> series;
+  PRICE_CORRELATION_THREAD_ROOM std::vector<std::uint64_t> nearest;
+  PRICE_CORRELATION_THREAD_ROOM std::vector<std::uint64_t> pair;
   series.resize(n);
   nearest.resize(n);
   pair.resize(n);
@@ -119,7 +120,7 @@ window_measures measure_window(const table& correlation_matrix, const table& dis
   std::size_t const n = correlation_matrix.rows();
   // The correlations as cross.txt prints them, both halves; a thread's windows share
   // the room, which is the same size every time.
-  thread_local std::vector<double> printed;
+  PRICE_CORRELATION_THREAD_ROOM std::vector<double> printed;
   printed.resize(n * n);
   exact_sum correlation_sum;
   std::size_t finite_pairs = 0;
@@ -160,7 +161,7 @@ window_measures measure_window(const table& correlation_matrix, const table& dis
   }
 
   // The distances as distance.txt prints them, both halves, +inf where not finite.
-  thread_local std::vector<double> distances;
+  PRICE_CORRELATION_THREAD_ROOM std::vector<double> distances;
   distances.resize(n * n);
   for (std::size_t i = 0; i < n; ++i) {
     printed_values(distance_matrix[i].data() + i + 1, n - i - 1, distances.data() + i * n + i + 1);
