@@ -33,21 +33,22 @@ std::size_t bytes_of(std::size_t rows, std::size_t columns) {
   return std::max<std::size_t>(rows * columns, 1) * sizeof(double);
 }
 
+// Room for the values, their contents left as malloc gives them.
+double* allocated_values(std::size_t rows, std::size_t columns) {
+  auto* const values = static_cast<double*>(std::malloc(bytes_of(rows, columns)));
+  if (values == nullptr) throw std::bad_alloc{};
+  return values;
+}
+
 }  // namespace
 
 table::table(std::size_t rows, std::size_t columns)
-    : rows_{rows},
-      columns_{columns},
-      values_{static_cast<double*>(std::malloc(bytes_of(rows, columns)))} {
-  if (!values_) throw std::bad_alloc{};
+    : rows_{rows}, columns_{columns}, values_{allocated_values(rows, columns)} {
   clear(values_.get(), rows * columns);
 }
 
 table::table(std::size_t rows, std::size_t columns, unset_values)
-    : rows_{rows},
-      columns_{columns},
-      values_{static_cast<double*>(std::malloc(bytes_of(rows, columns)))} {
-  if (!values_) throw std::bad_alloc{};
+    : rows_{rows}, columns_{columns}, values_{allocated_values(rows, columns)} {
   populate_pages(values_.get(), rows * columns * sizeof(double));
 }
 

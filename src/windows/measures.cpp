@@ -26,12 +26,12 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // finite is +inf, after every finite one, by the pair alone. The order is strict and
 // total, so the minimum spanning tree is unique: Prim's method finds the same links as
 // Kruskal's taking them in this order.
-
+//
 // The tree of the n series from the printed distances (n × n, both halves, +inf where
-// not finite). The series not yet joined stay packed at the front of three arrays, each
-// with its nearest link to the tree, so that each choice and each update is one pass.
-// A distance is never negative, so its bits order as the distances do, and the order of
-// links is one of integers, which the passes take without a branch on the data.
+// not finite), in that order. The series not yet joined stay packed at the front of three
+// arrays, each with its nearest link to the tree, so that each choice and each update is
+// one pass. A distance is never negative, so its bits order as the distances do, and the
+// order of links is one of integers, which the passes take without a branch on the data.
 std::vector<tree_link> minimum_spanning_tree(const std::vector<double>& printed, std::size_t n) {
   std::vector<tree_link> links;
   links.reserve(n == 0 ? 0 : n - 1);
