@@ -48,8 +48,10 @@ table::table(std::size_t rows, std::size_t columns)
 }
 
 table::table(std::size_t rows, std::size_t columns, unset_values)
-    : rows_{rows}, columns_{columns}, values_{allocated_values(rows, columns)} {
-  populate_pages(values_.get(), rows * columns * sizeof(double));
+    : rows_{rows},
+      columns_{columns},
+      values_{static_cast<double*>(allocate_unset(bytes_of(rows, columns)))} {
+  if (values_ == nullptr) throw std::bad_alloc{};
 }
 
 }  // namespace price_correlation

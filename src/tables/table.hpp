@@ -26,7 +26,7 @@ class table {
 
   /// Asks for a table whose values are left unset: the caller writes every one before
   /// any is read, so that a large table is not cleared first. Its pages come at once
-  /// (populate_pages).
+  /// (allocate_unset).
   struct unset_values {};
   table(std::size_t rows, std::size_t columns, unset_values);
 

@@ -32,7 +32,7 @@ constexpr char history_name[] = "history.txt";
 
 // The bytes of a whole file.
 struct file_bytes {
-  std::unique_ptr<char[]> bytes;
+  std::unique_ptr<char[], free_unset> bytes;
   std::size_t size = 0;
   [[nodiscard]] std::string_view text() const noexcept { return {bytes.get(), size}; }
 };
@@ -47,15 +47,14 @@ std::optional<file_bytes> read_whole(const std::string& path, std::string& probl
   std::uintmax_t const size = fs::file_size(path, size_error);
   std::size_t room = 1 << 16;
   if (!size_error && size < (std::uintmax_t{1} << 40)) room = static_cast<std::size_t>(size) + 1;
-  file_bytes whole{std::unique_ptr<char[]>(new char[room]), 0};
-  populate_pages(whole.bytes.get(), room);
+  file_bytes whole{unset_room<char>(room), 0};
   for (;;) {
     std::size_t const count = file.read({whole.bytes.get() + whole.size, room - whole.size});
     if (count == 0) break;
     whole.size += count;
     if (whole.size == room) {
       room *= 2;
-      std::unique_ptr<char[]> larger(new char[room]);
+      auto larger = unset_room<char>(room);
       std::memcpy(larger.get(), whole.bytes.get(), whole.size);
       whole.bytes = std::move(larger);
     }

@@ -274,8 +274,7 @@ history_reading read_history(std::string_view text, std::string_view file_name, 
   if (stores) {
     whole.dates.resize(days);
     // Left unset (the thread that reads a day writes its prices), its pages had at once.
-    whole.prices.reset(new double[days * series]);
-    populate_pages(whole.prices.get(), days * series * sizeof(double));
+    whole.prices = unset_room<double>(days * series);
     if (work.sized) work.sized(days, series);
   }
   // The days on either side of a border between two parts, once both parts are read.

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tables/memory_pages.hpp"
+
 namespace price_correlation {
 
 /// The whole history: the series' names, the dates (YYYY-MM-DD, strictly increasing)
@@ -20,7 +22,7 @@ namespace price_correlation {
 struct history {
   std::vector<std::string> names;
   std::vector<std::string> dates;
-  std::unique_ptr<double[]> prices;
+  std::unique_ptr<double[], free_unset> prices;
 
   [[nodiscard]] std::span<const double> prices_by_day() const noexcept {
     return {prices.get(), dates.size() * names.size()};
