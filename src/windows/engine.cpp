@@ -23,6 +23,7 @@
 #include "windows/ordered_pool.hpp"
 #include "windows/staged_files.hpp"
 #include "windows/window_matrices.hpp"
+#include "windows/worker_threads.hpp"
 
 namespace price_correlation {
 namespace fs = std::filesystem;
@@ -106,6 +107,9 @@ struct window_result {
 }  // namespace
 
 std::string run_engine(const engine_options& options) {
+  // The threads come up while the file is read: starting one can take as long as a
+  // part of the reading, or a batch of windows, takes.
+  worker_threads pool{std::max(options.threads, 1U) - 1};
   fs::path const directory{options.directory};
   std::string const history_path = (directory / history_name).string();
   std::string problem;
@@ -127,7 +131,7 @@ std::string run_engine(const engine_options& options) {
                                    *returns_by_day);
         }
       }};
-  history_reading reading = read_history(text->text(), history_path, options.threads, take_returns);
+  history_reading reading = read_history(text->text(), history_path, pool, take_returns);
   if (!reading.found) return reading.problem;
   history& whole = *reading.found;
   whole.prices.reset();
@@ -155,6 +159,7 @@ std::string run_engine(const engine_options& options) {
   staged_files outputs{directory};
 
   if (!options.step) {
+    pool.release();  // one window: its sums are the caller's
     window_matrices const matrices = compute_window(days_of(by_day, last - w, w));
     std::string dates;
     for (std::size_t d = last - w; d <= last; ++d) dates += whole.dates[d] + "\n";
@@ -212,8 +217,7 @@ std::string run_engine(const engine_options& options) {
   std::size_t const batch = std::clamp<std::size_t>(4'000'000 / window_work, 1, 32);
   std::size_t const batches = (jobs + batch - 1) / batch;
   std::vector<std::vector<window_result>> results(
-      jobs_ahead_per_thread * static_cast<std::size_t>(std::max(options.threads, 1U)),
-      std::vector<window_result>(batch));
+      jobs_ahead_per_thread * (std::size_t{pool.count()} + 1), std::vector<window_result>(batch));
   auto const work_on = [&](std::size_t job, window_result& result) {
     std::size_t const end_day = start + job * step;
     window_matrices const matrices = compute_window(days_of(by_day, end_day - w, w));
@@ -289,7 +293,7 @@ std::string run_engine(const engine_options& options) {
     }
     return true;
   };
-  run_in_order(batches, options.threads, work, take);
+  run_in_order(batches, pool, work, take);
   if (!problem.empty()) return problem;
   windows_table.write(pending);
   if (int const error = windows_table.close(); error != 0) {

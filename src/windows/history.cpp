@@ -11,7 +11,6 @@
 
 #include "files/decimal_number.hpp"
 #include "tables/memory_pages.hpp"
-#include "windows/parallel_parts.hpp"
 
 namespace price_correlation {
 namespace {
@@ -206,8 +205,8 @@ bool is_iso_date(std::string_view text) noexcept {
   return day <= days;
 }
 
-history_reading read_history(std::string_view text, std::string_view file_name, unsigned threads,
-                             const history_work& work) {
+history_reading read_history(std::string_view text, std::string_view file_name,
+                             worker_threads& pool, const history_work& work) {
   std::string const where{file_name};
   auto const refusal = [&where](const std::string& what) {
     return history_reading{std::nullopt, where + ": line 1: " + what};
@@ -237,7 +236,7 @@ history_reading read_history(std::string_view text, std::string_view file_name, 
   // below some tens of KiB a part is not worth handing over.
   constexpr std::size_t smallest_part = 32 * 1024;
   std::size_t const body = text.size() - at;
-  std::size_t const most_parts = threads <= 1 ? 1 : std::size_t{4} * threads;
+  std::size_t const most_parts = pool.count() == 0 ? 1 : std::size_t{4} * (pool.count() + 1);
   std::size_t const parts = std::clamp<std::size_t>(body / smallest_part, 1, most_parts);
   std::vector<text_part> pieces;
   pieces.reserve(parts);
@@ -305,7 +304,7 @@ history_reading read_history(std::string_view text, std::string_view file_name, 
       }
     }
   };
-  run_on_threads(threads, worker, [&] { return next_part.load() < pieces.size(); });
+  pool.run(worker, worker);
   // The first refusal in the file's order: that of the earliest part that has one.
   for (text_part const& piece : pieces) {
     if (!piece.problem.empty()) return {std::nullopt, piece.problem};

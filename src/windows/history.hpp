@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tables/memory_pages.hpp"
+#include "windows/worker_threads.hpp"
 
 namespace price_correlation {
 
@@ -50,10 +51,11 @@ struct history_reading {
 
 /// Reads a history from its text; `file_name` only names it in the problem. A price must
 /// be a positive finite decimal number as the tool reads one; lines may end in LF or CR LF.
-/// A text of some tens of KiB or more is read in parts on up to `threads` threads, then
-/// `work` is done on them; the history and the problem are the same on any number.
+/// A text of some tens of KiB or more is read in parts by the caller and the pool's
+/// threads, then `work` is done on them; the history and the problem are the same
+/// however many threads there are.
 [[nodiscard]] history_reading read_history(std::string_view text, std::string_view file_name,
-                                           unsigned threads = 1,
+                                           worker_threads& pool,
                                            const history_work& work = history_work{});
 
 /// Whether `text` is a calendar date written YYYY-MM-DD (Gregorian, years 0001 to 9999).

@@ -1,26 +1,18 @@
 // SPDX-License-Identifier: MIT
-// A fixed pool of threads taking jobs in order, never more than a bounded number ahead
-// of the taker.
+// Jobs taken in order from the pool's threads, never more than a bounded number ahead of
+// the taker, who works too while the next result is not there.
 #include "windows/ordered_pool.hpp"
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace price_correlation {
 
-void run_in_order(std::size_t jobs, unsigned threads, const std::function<void(std::size_t)>& work,
+void run_in_order(std::size_t jobs, worker_threads& pool,
+                  const std::function<void(std::size_t)>& work,
                   const std::function<bool(std::size_t)>& take) {
-  if (threads <= 1 || jobs <= 1) {
-    for (std::size_t j = 0; j < jobs; ++j) {
-      work(j);
-      if (!take(j)) return;
-    }
-    return;
-  }
-  std::size_t const ahead = jobs_ahead_per_thread * static_cast<std::size_t>(threads);
+  std::size_t const ahead = jobs_ahead_per_thread * (std::size_t{pool.count()} + 1);
   std::mutex mutex;
   std::condition_variable job_done;
   std::condition_variable job_taken;
@@ -29,12 +21,12 @@ void run_in_order(std::size_t jobs, unsigned threads, const std::function<void(s
   std::size_t taken = 0;     // jobs the taker has had
   bool stopping = false;
 
+  auto const startable = [&] { return !stopping && next_job < jobs && next_job < taken + ahead; };
   auto const worker = [&] {
     std::unique_lock lock{mutex};
     for (;;) {
-      job_taken.wait(lock,
-                     [&] { return stopping || next_job >= jobs || next_job < taken + ahead; });
-      if (stopping || next_job >= jobs) return;
+      job_taken.wait(lock, [&] { return stopping || next_job >= jobs || startable(); });
+      if (!startable()) return;
       std::size_t const j = next_job++;
       lock.unlock();
       work(j);
@@ -43,33 +35,43 @@ void run_in_order(std::size_t jobs, unsigned threads, const std::function<void(s
       job_done.notify_one();  // only the taker waits for jobs done
     }
   };
-  std::vector<std::thread> pool;
-  unsigned const count = static_cast<unsigned>(std::min<std::size_t>(threads, jobs));
-  pool.reserve(count);
-  for (unsigned t = 0; t < count; ++t) pool.emplace_back(worker);
-  for (std::size_t j = 0; j < jobs; ++j) {
-    {
-      std::unique_lock lock{mutex};
-      job_done.wait(lock, [&] { return static_cast<bool>(done[j]); });
+  auto const taker = [&] {
+    for (std::size_t j = 0; j < jobs; ++j) {
+      {
+        std::unique_lock lock{mutex};
+        // Job j may not have started, where the threads are few or not yet up: the taker
+        // does it, or the next not started, rather than wait idle.
+        while (!done[j]) {
+          if (startable()) {
+            std::size_t const k = next_job++;
+            lock.unlock();
+            work(k);
+            lock.lock();
+            done[k] = true;
+          } else {
+            job_done.wait(lock);
+          }
+        }
+      }
+      bool const go_on = take(j);
+      bool wake_all = false;
+      {
+        std::lock_guard lock{mutex};
+        taken = j + 1;
+        if (!go_on) stopping = true;
+        wake_all = stopping || next_job >= jobs;
+      }
+      // One taken job lets one more start: one thread is woken, not all of them, until
+      // every job has started and the threads waiting are to end.
+      if (wake_all) {
+        job_taken.notify_all();
+      } else {
+        job_taken.notify_one();
+      }
+      if (!go_on) return;
     }
-    bool const go_on = take(j);
-    bool wake_all = false;
-    {
-      std::lock_guard lock{mutex};
-      taken = j + 1;
-      if (!go_on) stopping = true;
-      wake_all = stopping || next_job >= jobs;
-    }
-    // One taken job lets one more start: one thread is woken, not all of them, until
-    // every job has started and the threads waiting are to end.
-    if (wake_all) {
-      job_taken.notify_all();
-    } else {
-      job_taken.notify_one();
-    }
-    if (!go_on) break;
-  }
-  for (std::thread& thread : pool) thread.join();
+  };
+  pool.run(worker, taker, worker_threads::then::end);
 }
 
 }  // namespace price_correlation
