@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The pool's threads: a chain in which each starts the next, then waits for tasks.
+// The pool's threads: the first starts the others one after another (a start takes the
+// starter less time than the started thread takes to come up, so they come up side by
+// side), then all wait for tasks.
 #include "windows/worker_threads.hpp"
 
 #include <system_error>
+#include <vector>
 
 namespace price_correlation {
 
@@ -29,19 +32,19 @@ worker_threads::~worker_threads() {
 }
 
 void worker_threads::serve(unsigned others) {
-  std::thread next;
-  if (others > 0) {
+  std::vector<std::thread> started;
+  started.reserve(others);
+  for (unsigned k = 0; k < others; ++k) {
     bool ending = false;
     {
       std::lock_guard lock{mutex_};
       ending = ending_;
     }
-    if (!ending) {
-      try {
-        next = std::thread([this, others] { serve(others - 1); });
-      } catch (const std::system_error&) {
-        // The threads there are serve.
-      }
+    if (ending) break;
+    try {
+      started.emplace_back([this] { serve(0); });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those there are serve
     }
   }
   std::uint64_t seen = 0;
@@ -62,7 +65,7 @@ void worker_threads::serve(unsigned others) {
       if (last_task_) break;
     }
   }
-  if (next.joinable()) next.join();
+  for (std::thread& thread : started) thread.join();
 }
 
 void worker_threads::run(const std::function<void()>& task, const std::function<void()>& own,

@@ -12,8 +12,8 @@
 namespace price_correlation {
 
 /// A few threads that wait for tasks. Starting a thread can take some hundreds of µs,
-/// so they are started once, each by the one before it, while the caller goes on with
-/// its own work, and then serve every stage of the job.
+/// so they are started once, all by the first of them while the caller goes on with its
+/// own work, and then serve every stage of the job.
 class worker_threads {
  public:
   /// Starts up to `count` threads in the background; the constructor returns at once.
@@ -43,7 +43,8 @@ class worker_threads {
   void release() noexcept;
 
  private:
-  // Waits for tasks until the pool ends, having started the next of the `others` threads.
+  // Starts `others` more threads, each to serve(0), then waits for tasks until the pool
+  // ends and joins them.
   void serve(unsigned others);
 
   unsigned count_;
