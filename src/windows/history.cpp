@@ -122,18 +122,27 @@ std::string_view date_before(std::string_view text, std::size_t begin) noexcept 
   return line.substr(0, line.find('\t'));
 }
 
+// Where the field that starts at `field` ends: at its tab, or at the line's end.
+char const* field_end(char const* field, char const* line_end) noexcept {
+  auto const* const tab = static_cast<char const*>(
+      std::memchr(field, '\t', static_cast<std::size_t>(line_end - field)));
+  return tab == nullptr ? line_end : tab;
+}
+
 // Reads the part's lines and checks each in the order a refusal is chosen for one line:
 // its count of fields, its date's form, its date against the line before's, then its
 // prices in order; the dates and prices go to their days where `stores`. The part stops
-// at its first refusal.
+// at its first refusal. Each line is gone through once: a usual price is read where it
+// stands, its end found by reading it, and only other fields are looked at twice.
 void read_lines(std::string_view text, text_part& piece, history& whole, bool stores,
                 const std::string& where) {
   std::size_t const series = whole.names.size();
   auto const refuse = [&](std::size_t line, const std::string& what) {
     piece.problem = where + ": line " + std::to_string(line) + ": " + what;
   };
-  std::vector<std::string_view> fields;
-  fields.reserve(series + 1);
+  // Where nothing is stored, the prices of a line go to a row of their own.
+  std::vector<double> spare(stores ? 0 : series);
+  char const* const text_end = text.data() + text.size();
   // Dates of one form compare as their texts do. The date before the part's first line
   // is taken from the text: where that line is refused, an earlier part says so first.
   bool has_previous = piece.first_day > 0;
@@ -141,32 +150,69 @@ void read_lines(std::string_view text, text_part& piece, history& whole, bool st
   std::size_t at = piece.begin;
   for (std::size_t day = piece.first_day; day < piece.first_day + piece.lines; ++day) {
     std::size_t const line_number = day + 2;
-    split_fields(next_line(text, at), fields);
-    if (fields.size() != series + 1) {
-      return refuse(line_number, "holds " + std::to_string(fields.size()) + " fields; " +
+    std::string_view const line = next_line(text, at);
+    char const* const line_end = line.data() + line.size();
+    char const* const date_end = field_end(line.data(), line_end);
+    std::string_view const date{line.data(), static_cast<std::size_t>(date_end - line.data())};
+    double* const prices = stores ? whole.prices.get() + day * series : spare.data();
+    // Every field after the date: the prices read into their row while there is room for
+    // them, the first that is none kept for its message, the fields counted.
+    std::size_t fields = 1;
+    std::size_t refused = 0;  // the first price that is none, from 1; 0 where none is
+    std::string_view refused_field;
+    for (char const* field = date_end; field != line_end;) {
+      ++field;  // past the tab
+      ++fields;
+      std::size_t const s = fields - 1;
+      char const* end = nullptr;
+      if (s <= series) {
+        // The usual price where the bytes it may read lie inside the text, ending at the
+        // field's end: its tab, or the line end's byte.
+        double value = 0.0;
+        if (static_cast<std::size_t>(text_end - field) > word_bytes) {
+          char const* const next = read_usual_number(field, value);
+          if (next != nullptr && (next[-1] == '\t' || next - 1 == line_end) && value > 0.0) {
+            end = next - 1;
+            prices[s - 1] = value;
+          }
+        }
+        if (end == nullptr) {
+          end = field_end(field, line_end);
+          std::string_view const whole_field{field, static_cast<std::size_t>(end - field)};
+          std::optional<double> const price = read_price(whole_field);
+          if (price) {
+            prices[s - 1] = *price;
+          } else if (refused == 0) {
+            refused = s;
+            refused_field = whole_field;
+          }
+        }
+      } else {
+        end = field_end(field, line_end);
+      }
+      field = end;
+    }
+    if (fields != series + 1) {
+      return refuse(line_number, "holds " + std::to_string(fields) + " fields; " +
                                      std::to_string(series + 1) +
                                      " are needed: the date and one price per series");
     }
-    if (!is_iso_date(fields[0])) {
-      return refuse(line_number, quoted(fields[0]) + " is not a date written YYYY-MM-DD");
+    if (!is_iso_date(date)) {
+      return refuse(line_number, quoted(date) + " is not a date written YYYY-MM-DD");
     }
-    if (has_previous && !(previous < fields[0])) {
-      return refuse(line_number, std::string{fields[0]} + " does not come after " +
+    if (has_previous && !(previous < date)) {
+      return refuse(line_number, std::string{date} + " does not come after " +
                                      std::string{previous} + "; dates must increase, oldest first");
     }
-    previous = fields[0];
-    has_previous = true;
-    if (stores) whole.dates[day] = fields[0];
-    double* const prices = stores ? whole.prices.get() + day * series : nullptr;
-    for (std::size_t s = 1; s <= series; ++s) {
-      std::optional<double> const price = read_price(fields[s]);
-      if (!price) {
-        return refuse(line_number, "price " + std::to_string(s) + " (" + shown(whole.names[s - 1]) +
-                                       "): " + quoted(fields[s]) +
-                                       " is not a positive decimal number such as 123.45");
-      }
-      if (prices != nullptr) prices[s - 1] = *price;
+    if (refused != 0) {
+      return refuse(line_number, "price " + std::to_string(refused) + " (" +
+                                     shown(whole.names[refused - 1]) +
+                                     "): " + quoted(refused_field) +
+                                     " is not a positive decimal number such as 123.45");
     }
+    previous = date;
+    has_previous = true;
+    if (stores) whole.dates[day] = date;
   }
 }
 

@@ -402,8 +402,19 @@ TEST_F(windows_run, refuses_each_bad_history_in_one_line_and_leaves_the_outputs)
       // Of the usual price's form, which is read at once, yet no price.
       {header + good + "2020-01-07\t0.0000\t2\n", "--window 2",
        file + ": line 5: price 1 (A): \"0.0000\" is not a positive decimal number such as 123.45"},
-      {header + good + "2020-01-07\t12.5 \t2\n", "--window 2",
+      {header + good + "2020-01-07\t12.5 \t2\n2020-01-08\t1\t2\n", "--window 2",
        file + ": line 5: price 1 (A): \"12.5 \" is not a positive decimal number such as 123.45"},
+      {header + good + "2020-01-07\t12.5\r\t2\n2020-01-08\t1\t2\n", "--window 2",
+       file + ": line 5: price 1 (A): \"12.5\\x0d\" is not a positive decimal number such as "
+              "123.45"},
+      // A line's count of fields is said before its date, and its date before its prices.
+      {header + good + "2020-01-07\tx\t2\t3\n", "--window 2",
+       file + ": line 5: holds 4 fields; 3 are needed: the date and one price per series"},
+      {header + good + "2020-02-30\tx\t2\n", "--window 2",
+       file + ": line 5: \"2020-02-30\" is not a date written YYYY-MM-DD"},
+      {header + good + "2020-01-05\t1\tx\n", "--window 2",
+       file + ": line 5: 2020-01-05 does not come after 2020-01-06; dates must increase, oldest "
+              "first"},
       {header + good + "2020-01-07\t\t2\n", "--window 2",
        file + ": line 5: price 1 (A): \"\" is not a positive decimal number such as 123.45"},
       {header + good + "2020-01-07\t 1\t2\n", "--window 2",
