@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Writes the fuzzers' seed corpus into fuzz/corpus/<target>/."""
+import datetime
 import os
+import random
 import struct
 
 NEEDED = 5060
@@ -92,3 +94,133 @@ logarithm_bits = {
 for name, bits in logarithm_bits.items():
     write("logarithm", name, struct.pack("<Q", bits))
 write("logarithm", "row", b"".join(struct.pack("<Q", bits) for bits in logarithm_bits.values())[:64])
+
+# Histories: a header of names, then a date and one price per series a line. Prices come
+# from a seeded generator, in the usual form and in the others the tool reads.
+history_random = random.Random(20240611)
+
+
+def history_text(lines, names=(b"ALPHA", b"BETA", b"GAMMA"), end=b"\n", last_end=True):
+    start = datetime.date(1990, 1, 1)
+    rows = [b"\t".join((b"date",) + tuple(names))]
+    for k in range(lines):
+        date = (start + datetime.timedelta(days=k)).isoformat().encode()
+        prices = [b"%.*f" % (history_random.randrange(1, 5), history_random.uniform(0.5, 900.0))
+                  for _ in names]
+        rows.append(b"\t".join([date] + prices))
+    text = end.join(rows)
+    return text + end if last_end else text
+
+
+def history_seed(name, text):
+    write("history_reader", name, text)
+
+
+def line_changed(text, line, change, end=b"\n"):
+    """The text with its line `line` (1 is the header) given to change(fields) -> fields."""
+    rows = text.split(end)
+    rows[line - 1] = b"\t".join(change(rows[line - 1].split(b"\t")))
+    return end.join(rows)
+
+
+def field_set(index, value):
+    def change(fields):
+        fields[index] = value
+        return fields
+    return change
+
+
+small = history_text(12)
+history_seed("small", small)
+history_seed("crlf", history_text(12, end=b"\r\n"))
+history_seed("no_final_line_end", history_text(12, last_end=False))
+history_seed("crlf_no_final_line_end", history_text(12, end=b"\r\n", last_end=False))
+# The last price right at the text's end, short and of the usual eight bytes.
+last_price = {"short": b"7.5", "usual": b"1234.567", "refused": b"1234.56x"}
+for name, price in last_price.items():
+    history_seed("price_at_end_" + name, line_changed(small, 13, field_set(3, price))[:-1])
+# A usual price whose read of nine bytes ends on the text's last byte, its line end.
+history_seed("price_at_end_usual_line_end", line_changed(small, 13, field_set(3, b"1234.567")))
+history_seed("price_at_end_usual_crlf",
+             line_changed(history_text(12, end=b"\r\n"), 13, field_set(3, b"123.4567"), b"\r\n"))
+history_seed("empty", b"")
+history_seed("header_only", b"date\tA\tB\n")
+history_seed("header_only_no_line_end", b"date\tA\tB")
+history_seed("many_series", history_text(6, names=[b"S%03d" % k for k in range(60)]))
+
+price_forms = [b"+1.5", b"1e2", b"1.5E+2", b"00012.50", b".5", b"5.", b"12345678", b"1234567.8",
+               b"3.14159265358979323846", b"9007199254740993", b"1e-310", b"0.00000001"]
+forms_text = small
+for k, form in enumerate(price_forms):
+    forms_text = line_changed(forms_text, 2 + k, field_set(1 + k % 3, form))
+history_seed("price_forms", forms_text)
+
+# One refusal each: the header, a line's fields, its date, its order, its prices.
+refused_lines = {
+    "header_not_date": (1, field_set(0, b"Date")),
+    "header_one_series": (1, lambda fields: fields[:2]),
+    "header_empty_name": (1, field_set(2, b"")),
+    "too_few_fields": (5, lambda fields: fields[:3]),
+    "too_many_fields": (5, lambda fields: fields + [b"1.0"]),
+    "empty_line": (5, lambda fields: [b""]),
+    "not_a_leap_day": (5, field_set(0, b"2021-02-29")),
+    "year_zero": (5, field_set(0, b"0000-01-01")),
+    "date_with_time": (5, field_set(0, b"1990-01-04T00")),
+    "same_date": (5, field_set(0, b"1990-01-03")),
+    "date_back": (5, field_set(0, b"1989-12-31")),
+    "zero_price": (5, field_set(2, b"0.0")),
+    "negative_price": (5, field_set(2, b"-12.5")),
+    "n_a": (5, field_set(2, b"n/a")),
+    "too_large": (5, field_set(2, b"1e400")),
+    "empty_price": (5, field_set(2, b"")),
+    "space_after_price": (5, field_set(2, b"12.5 ")),
+    "usual_then_letter": (5, field_set(2, b"12.5x")),
+    "long_field": (5, field_set(2, b"9" * 50 + b"x")),
+    # Every check on one line fails: the count of fields is the one said.
+    "all_wrong": (5, lambda fields: [b"1990-13-01", b"0", b"x"]),
+    "bad_date_and_price": (5, lambda fields: [b"1990-13-01", b"0", b"x", b"1"]),
+    # Bytes a message must not show as they are: controls, C1 and bidi controls, split UTF-8.
+    "controls_in_price": (5, field_set(2, b"1\x1b[31m\x7f\xc2\x85")),
+    "bidi_in_name": (1, field_set(2, b"B\xe2\x80\xaeETA\xe2\x81\xa6")),
+    "bidi_in_price": (5, field_set(2, b"\xe2\x80\xae2.5")),
+    "cut_utf8": (5, field_set(2, b"x" * 39 + b"\xc2\x85" + b"\xe2\x80\xae")),
+}
+for name, (line, change) in refused_lines.items():
+    history_seed(name, line_changed(small, line, change))
+history_seed("refused_price_name_shown",
+             line_changed(line_changed(small, 1, field_set(2, b"B\x07")), 5, field_set(2, b"x")))
+# Carriage returns that end no line: before a tab, and the first of two before a line end.
+history_seed("cr_before_tab", line_changed(small, 4, field_set(1, b"12.5\r")))
+history_seed("two_crs_at_end", small[:-1] + b"\r\r\n")
+
+# Histories long enough to be read in parts (above twice 32 KiB of lines), valid and with
+# refusals at a part's first line, on the line before it and in two parts at once.
+long_history = history_text(2200)
+
+
+def part_first_lines(text, threads=3):
+    """The line numbers (1 is the header) at which the reader's parts start."""
+    at = text.index(b"\n") + 1
+    body = len(text) - at
+    parts = max(1, min(body // (32 * 1024), 4 * (threads + 1)))
+    firsts = []
+    for k in range(1, parts):
+        share = at + body // parts * k + body % parts * k // parts
+        begin = text.index(b"\n", share - 1) + 1
+        if begin < len(text) and (not firsts or firsts[-1][1] != begin):
+            firsts.append((text.count(b"\n", 0, begin) + 1, begin))
+    return [line for line, _ in firsts]
+
+
+borders = part_first_lines(long_history)
+history_seed("parts", long_history)
+history_seed("parts_crlf_no_final_line_end", history_text(2100, end=b"\r\n", last_end=False))
+history_seed("parts_bad_price_at_border",
+             line_changed(long_history, borders[0], field_set(1, b"x")))
+history_seed("parts_bad_price_before_border",
+             line_changed(long_history, borders[0] - 1, field_set(3, b"0")))
+history_seed("parts_date_back_at_border",
+             line_changed(long_history, borders[0], field_set(0, b"1900-01-01")))
+history_seed("parts_two_refusals",
+             line_changed(line_changed(long_history, borders[0], lambda f: f[:2]),
+                          borders[0] - 5, field_set(2, b"1e999")))

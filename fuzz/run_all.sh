@@ -8,11 +8,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build/fuzz/fuzz}
 scratch=$(mktemp -d)
 
-for target in price_reader value_text logarithm; do
-  # A full price file of 5060 numbers fits in 200000 bytes; a value is 8 bytes, and the
-  # logarithm takes a row of up to 8 of them.
+for target in price_reader history_reader value_text logarithm; do
+  # A full price file of 5060 numbers fits in 200000 bytes, and so does a history long
+  # enough to be read in several parts (64 KiB of lines or more); a value is 8 bytes, and
+  # the logarithm takes a row of up to 8 of them.
   case $target in
-    price_reader) max_len=200000 ;;
+    price_reader | history_reader) max_len=200000 ;;
     value_text | logarithm) max_len=64 ;;
   esac
   work=$scratch/$target
