@@ -5,8 +5,10 @@ history.txt, every window's matrices and measures, write windows.tsv) against pa
 DataFrame.rolling(W).corr() and numpy's corrcoef window by window, both on the same log
 returns already in memory, for generated histories of 20, 100 and 500 series (W = 252,
 a window every date). Prints a table, the engine's multiply-add rate against the
-N(N-1)/2 W multiply-adds each window's correlations need, its speed on more threads,
-and draws bench/windows_speed.png with gnuplot where it is installed.
+N(N-1)/2 W multiply-adds each window's correlations need, its speed on more threads
+against what this machine gives eight one-thread jobs run at once (the most that eight
+threads could give here), and draws bench/windows_speed.png with gnuplot where it is
+installed.
 
   /usr/bin/python3 bench/windows_bench.py build/release/price_correlation_windows [--runs R]
 """
@@ -37,6 +39,15 @@ def timed_child(command):
         if result.returncode != 0:
             sys.exit(f"windows_bench: {' '.join(command)} failed")
         return seconds, int(figures.read().split()[-1])
+
+
+def timed_at_once(commands):
+    """Wall seconds from starting every command at once to the end of the last."""
+    start = time.perf_counter()
+    children = [subprocess.Popen(command, stdout=subprocess.DEVNULL) for command in commands]
+    if any(child.wait() != 0 for child in children):
+        sys.exit("windows_bench: a run at once failed")
+    return time.perf_counter() - start
 
 
 def median_time(function, runs):
@@ -80,6 +91,18 @@ def main():
                 engine[threads] = statistics.median(seconds for seconds, _ in runs)
                 if threads == 1:
                     memory = max(kib for _, kib in runs)
+            # Eight one-thread jobs at once, each on its own copy of the history: eight
+            # times one job's time over theirs is the speed-up that eight threads could
+            # have at most on this machine, whose processors slow one another (shared
+            # caches, clocks, other guests).
+            copies = []
+            for copy in range(8):
+                folder = os.path.join(directory, f"copy{copy}")
+                os.mkdir(folder)
+                shutil.copy(history, folder)
+                copies.append([options.engine, "--step", "1", "--threads", "1", folder])
+            at_once = statistics.median(timed_at_once(copies) for _ in range(options.runs))
+            engine["at once"] = at_once
             frame = pandas.read_csv(history, sep="\t", index_col=0)
             returns = numpy.log(frame).diff().iloc[1:]
             values = returns.to_numpy()
@@ -98,7 +121,8 @@ def main():
           f"(pandas at 500 series: {options.pandas_runs_at_500}); {os.cpu_count()} processors "
           "seen")
     print("series\tdates\twindows\tengine s\tper window\tpandas s\tper window\tnumpy per window"
-          "\tvs pandas\tvs numpy\tpeak MiB\tG mul-add/s\t2 threads\t8 threads")
+          "\tvs pandas\tvs numpy\tpeak MiB\tG mul-add/s\t2 threads\t8 threads"
+          "\t8 jobs at once\t8 threads of that")
     lines = []
     for series, dates, windows, engine, memory, pandas_time, numpy_time in rows:
         one = engine[1]
@@ -107,7 +131,9 @@ def main():
               f"{pandas_time:.3f}\t{pandas_time / windows * 1e6:.1f} us\t"
               f"{numpy_time / windows * 1e6:.1f} us\t{pandas_time / one:.1f}x\t"
               f"{numpy_time / one:.2f}x\t{memory / 1024:.1f}\t{multiply_adds / one / 1e9:.2f}\t"
-              f"{one / engine[2]:.2f}x\t{one / engine[8]:.2f}x")
+              f"{one / engine[2]:.2f}x\t{one / engine[8]:.2f}x\t"
+              f"{8 * one / engine['at once']:.2f}x\t"
+              f"{(one / engine[8]) / (8 * one / engine['at once']) * 100:.0f} %")
         lines.append(f"{series} {one / windows} {pandas_time / windows} {numpy_time / windows}")
     data = os.path.join(HERE, "windows_speed.dat")
     with open(data, "w") as file:
