@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -68,6 +71,32 @@ TEST(run_in_order, stops_where_the_taker_says_no_more) {
     // Jobs up to the bound past the last taken one may have run; none beyond.
     EXPECT_LE(worked.load(), 11 + jobs_ahead_per_thread * (threads + 1));
   }
+}
+
+TEST(worker_threads, every_thread_asked_for_joins_the_first_task_and_no_more) {
+  unsigned const count = 3;
+  worker_threads pool{count};
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::set<std::thread::id> joined;
+  bool go = false;
+  auto const task = [&] {
+    std::unique_lock lock{mutex};
+    joined.insert(std::this_thread::get_id());
+    arrived.notify_all();
+    arrived.wait(lock, [&] { return go; });
+  };
+  auto const own = [&] {
+    std::unique_lock lock{mutex};
+    // Threads can take some ms to come up; a thread too many would come as soon.
+    arrived.wait_for(lock, std::chrono::seconds(20), [&] { return joined.size() >= count; });
+    arrived.wait_for(lock, std::chrono::milliseconds(100), [&] { return joined.size() > count; });
+    go = true;
+    arrived.notify_all();
+  };
+  pool.run(task, own);
+  EXPECT_EQ(joined.size(), count);
+  EXPECT_EQ(joined.count(std::this_thread::get_id()), 0U);
 }
 
 TEST(worker_threads, each_task_sees_its_work_done_and_a_last_task_ends_the_threads) {
