@@ -29,16 +29,25 @@ SIZES = ((20, 2521), (100, 1261), (500, 505))
 
 
 def timed_child(command):
-    """Wall seconds and peak resident KiB of one run of a command (the peak by GNU time:
-    the rusage of a child forked from this process would count its own pages too)."""
+    """Wall seconds of one run of a command, started from here: no wrapper's own start in
+    them, which at 20 series would be a tenth of the job."""
+    start = time.perf_counter()
+    result = subprocess.run(command, stdout=subprocess.DEVNULL)
+    seconds = time.perf_counter() - start
+    if result.returncode != 0:
+        sys.exit(f"windows_bench: {' '.join(command)} failed")
+    return seconds
+
+
+def peak_memory(command):
+    """Peak resident KiB of one run of a command, by GNU time (the rusage of a child
+    forked from this process would count its own pages too)."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as figures:
-        start = time.perf_counter()
         result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", figures.name] + command,
                                 stdout=subprocess.DEVNULL)
-        seconds = time.perf_counter() - start
         if result.returncode != 0:
             sys.exit(f"windows_bench: {' '.join(command)} failed")
-        return seconds, int(figures.read().split()[-1])
+        return int(figures.read().split()[-1])
 
 
 def timed_at_once(commands):
@@ -83,14 +92,8 @@ def main():
             subprocess.run([sys.executable, MAKE_HISTORY, "--series", str(series), "--dates",
                             str(dates), history], check=True)
             windows = dates - WINDOW
-            engine = {}
-            memory = 0
-            for threads in (1, 2, 8):
-                runs = [timed_child([options.engine, "--step", "1", "--threads", str(threads),
-                                     directory]) for _ in range(options.runs)]
-                engine[threads] = statistics.median(seconds for seconds, _ in runs)
-                if threads == 1:
-                    memory = max(kib for _, kib in runs)
+            def on(threads, folder=directory):
+                return [options.engine, "--step", "1", "--threads", str(threads), folder]
             # Eight one-thread jobs at once, each on its own copy of the history: eight
             # times one job's time over theirs is the speed-up that eight threads could
             # have at most on this machine, whose processors slow one another (shared
@@ -100,9 +103,16 @@ def main():
                 folder = os.path.join(directory, f"copy{copy}")
                 os.mkdir(folder)
                 shutil.copy(history, folder)
-                copies.append([options.engine, "--step", "1", "--threads", "1", folder])
-            at_once = statistics.median(timed_at_once(copies) for _ in range(options.runs))
-            engine["at once"] = at_once
+                copies.append(on(1, folder))
+            # Each round times every kind of run once, so that a slower minute of the
+            # machine weighs on all of them alike.
+            times = {1: [], 2: [], 8: [], "at once": []}
+            for _ in range(options.runs):
+                for threads in (1, 2, 8):
+                    times[threads].append(timed_child(on(threads)))
+                times["at once"].append(timed_at_once(copies))
+            engine = {kind: statistics.median(seconds) for kind, seconds in times.items()}
+            memory = peak_memory(on(1))
             frame = pandas.read_csv(history, sep="\t", index_col=0)
             returns = numpy.log(frame).diff().iloc[1:]
             values = returns.to_numpy()
