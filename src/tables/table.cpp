@@ -2,11 +2,7 @@
 // The rectangular table of doubles.
 #include "tables/table.hpp"
 
-#include <algorithm>
-#include <cstdint>
 #include <new>
-
-#include "tables/memory_pages.hpp"
 
 namespace price_correlation {
 namespace {
@@ -27,31 +23,14 @@ void clear(double* values, std::size_t count) noexcept {
   for (; i < count; ++i) values[i] = 0.0;
 }
 
-// As calloc would, a size beyond the address space fails rather than wraps.
-std::size_t bytes_of(std::size_t rows, std::size_t columns) {
-  if (columns != 0 && rows > SIZE_MAX / sizeof(double) / columns) throw std::bad_alloc{};
-  return std::max<std::size_t>(rows * columns, 1) * sizeof(double);
-}
-
-// Room for the values, their contents left as malloc gives them.
-double* allocated_values(std::size_t rows, std::size_t columns) {
-  auto* const values = static_cast<double*>(std::malloc(bytes_of(rows, columns)));
-  if (values == nullptr) throw std::bad_alloc{};
-  return values;
-}
-
 }  // namespace
 
 table::table(std::size_t rows, std::size_t columns)
-    : rows_{rows}, columns_{columns}, values_{allocated_values(rows, columns)} {
-  clear(values_.get(), rows * columns);
-}
-
-table::table(std::size_t rows, std::size_t columns, unset_values)
     : rows_{rows},
       columns_{columns},
-      values_{static_cast<double*>(allocate_unset(bytes_of(rows, columns)))} {
+      values_{static_cast<double*>(std::malloc(bytes_of(rows, columns)))} {
   if (values_ == nullptr) throw std::bad_alloc{};
+  clear(values_.get(), rows * columns);
 }
 
 }  // namespace price_correlation

@@ -2,9 +2,12 @@
 // The fixed sizes of a run and the rectangular table of doubles every stage works on.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <span>
 
 #include "arithmetic/double_arithmetic.hpp"
@@ -48,6 +51,13 @@ class table {
   }
 
  private:
+  // The bytes of rows × columns values (of one value where there are none); as calloc
+  // would, a size beyond the address space fails (bad_alloc) rather than wraps.
+  static std::size_t bytes_of(std::size_t rows, std::size_t columns) {
+    if (columns != 0 && rows > SIZE_MAX / sizeof(double) / columns) throw std::bad_alloc{};
+    return std::max<std::size_t>(rows * columns, 1) * sizeof(double);
+  }
+
   struct release {
     void operator()(double* values) const noexcept { std::free(values); }
   };
