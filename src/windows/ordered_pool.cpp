@@ -22,16 +22,20 @@ void run_in_order(std::size_t jobs, worker_threads& pool,
   bool stopping = false;
 
   auto const startable = [&] { return !stopping && next_job < jobs && next_job < taken + ahead; };
+  // Starts the next job and does it, the lock let go meanwhile.
+  auto const work_next = [&](std::unique_lock<std::mutex>& lock) {
+    std::size_t const j = next_job++;
+    lock.unlock();
+    work(j);
+    lock.lock();
+    done[j] = true;
+  };
   auto const worker = [&] {
     std::unique_lock lock{mutex};
     for (;;) {
       job_taken.wait(lock, [&] { return stopping || next_job >= jobs || startable(); });
       if (!startable()) return;
-      std::size_t const j = next_job++;
-      lock.unlock();
-      work(j);
-      lock.lock();
-      done[j] = true;
+      work_next(lock);
       job_done.notify_one();  // only the taker waits for jobs done
     }
   };
@@ -43,11 +47,7 @@ void run_in_order(std::size_t jobs, worker_threads& pool,
         // does it, or the next not started, rather than wait idle.
         while (!done[j]) {
           if (startable()) {
-            std::size_t const k = next_job++;
-            lock.unlock();
-            work(k);
-            lock.lock();
-            done[k] = true;
+            work_next(lock);
           } else {
             job_done.wait(lock);
           }
